@@ -1,0 +1,16 @@
+# kronodex_program(NAME SOURCES...): one of the suite's programs. It finds the clock
+# library in its own folder, the way the programs are deployed beside the host
+# application, and is installed flat into the prefix.
+function(kronodex_program name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES
+    WIN32_EXECUTABLE ON
+    BUILD_RPATH "$ORIGIN"
+    INSTALL_RPATH "$ORIGIN"
+    BUILD_WITH_INSTALL_RPATH OFF)
+  if(NOT WIN32)
+    # RUNPATH rather than RPATH, so a library beside the program wins as on Windows.
+    target_link_options(${name} PRIVATE "LINKER:--enable-new-dtags")
+  endif()
+  install(TARGETS ${name} RUNTIME DESTINATION .)
+endfunction()

@@ -1,0 +1,67 @@
+#include "EquipmentSettings.h"
+
+#include "Cp1252.h"
+#include "Errors.h"
+#include "Formata.h"
+#include "TextFile.h"
+
+#include <QFile>
+
+QByteArray equipmentNumberFromInteger(const QByteArray &argument)
+{
+    return formataINT(toInt32(argument), "000");
+}
+
+static bool leadsOutOfFolder(const QByteArray &argument)
+{
+    if (argument == "." || argument == "..")
+        return true;
+    for (const char c : argument) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || byte < 0x20 || byte == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+QByteArray equipmentNumberFromText(const QByteArray &argument)
+{
+    if (leadsOutOfFolder(argument))
+        throw UnsafeArgumentError(argument);
+    return formata(argument, 3);
+}
+
+QString configFileName(const QByteArray &numEquip)
+{
+    return QStringLiteral("Config") + cp1252::toUnicode(numEquip) + QStringLiteral(".ini");
+}
+
+void ConfigLer(EquipmentSettings &settings, ConfigReadMode mode)
+{
+    settings.IP.clear();
+    if (mode == ConfigReadMode::ClearAll) {
+        settings.NumEquip.clear();
+        settings.Porta.clear();
+    }
+    const QString path = settings.configFilePath();
+    if (settings.ArquivoConfig.isEmpty() || !QFile::exists(path))
+        return;
+
+    LineReader reader(path);
+    QByteArray *const fields[] = {&settings.IP, &settings.NumEquip, &settings.Porta};
+    for (QByteArray *field : fields) {
+        QByteArray line;
+        if (!reader.next(line))
+            break;
+        if (!line.isEmpty())
+            *field = line;
+    }
+}
+
+void ConfigGravar(const EquipmentSettings &settings)
+{
+    const QString target = settings.ArquivoConfig.isEmpty() ? QString() : settings.configFilePath();
+    AtomicFileWriter writer(target);
+    writer.write(settings.IP + "\r\n" + settings.NumEquip + "\r\n" + settings.Porta + "\r\n");
+    writer.commit();
+}

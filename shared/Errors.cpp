@@ -1,0 +1,40 @@
+#include "Errors.h"
+
+#include "Cp1252.h"
+
+KronodexError::KronodexError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+ConversionError::ConversionError(const QByteArray &text)
+    : KronodexError(QStringLiteral("'%1' não é um número inteiro válido").arg(cp1252::toUnicode(text))),
+      m_text(text)
+{
+}
+
+static QString actionText(IoError::Action action)
+{
+    switch (action) {
+    case IoError::Action::Open: return QStringLiteral("abrir");
+    case IoError::Action::Read: return QStringLiteral("ler");
+    case IoError::Action::Write: return QStringLiteral("gravar");
+    case IoError::Action::Replace: return QStringLiteral("substituir");
+    case IoError::Action::Remove: return QStringLiteral("apagar");
+    }
+    return QStringLiteral("usar");
+}
+
+IoError::IoError(Action action, const QString &path, const QString &reason)
+    : KronodexError(QStringLiteral("Não foi possível %1 o arquivo '%2': %3")
+                        .arg(actionText(action), path.isEmpty() ? QStringLiteral("(sem nome)") : path, reason)),
+      m_path(path)
+{
+}
+
+UnsafeArgumentError::UnsafeArgumentError(const QByteArray &argument)
+    : KronodexError(QStringLiteral("Número do equipamento inválido: '%1'. Informe apenas o número, "
+                                   "sem pastas, barras ou caracteres de controle.")
+                        .arg(cp1252::toUnicode(argument)))
+{
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <stdexcept>
+
+// Failures that end the operation in progress and reach the top-level error box.
+// Outcomes of the clock are never exceptions: they are result codes.
+class KronodexError : public std::runtime_error {
+public:
+    explicit KronodexError(const QString &message);
+    // The Portuguese text shown to the operator.
+    QString message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+// A text that is not a whole number where one is needed.
+class ConversionError : public KronodexError {
+public:
+    explicit ConversionError(const QByteArray &text);
+    QByteArray text() const { return m_text; }
+
+private:
+    QByteArray m_text;
+};
+
+// A file that cannot be opened, read, written or replaced.
+class IoError : public KronodexError {
+public:
+    enum class Action { Open, Read, Write, Replace, Remove };
+    IoError(Action action, const QString &path, const QString &reason);
+    QString path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+// A first argument that would let a file name leave the working folder.
+class UnsafeArgumentError : public KronodexError {
+public:
+    explicit UnsafeArgumentError(const QByteArray &argument);
+};

@@ -1,0 +1,36 @@
+#include "Formata.h"
+
+#include "Errors.h"
+
+#include <charconv>
+#include <limits>
+
+QByteArray formata(const QByteArray &text, int width)
+{
+    if (text.size() >= width)
+        return text;
+    return QByteArray(width - text.size(), '0') + text;
+}
+
+QByteArray formataINT(qint64 value, QByteArrayView model)
+{
+    return formata(QByteArray::number(value), int(model.size()));
+}
+
+template <typename Int>
+static Int parseWhole(const QByteArray &text)
+{
+    const char *first = text.constData();
+    const char *last = first + text.size();
+    // from_chars takes "-" but not "+"; "+-1" stays refused.
+    if (first != last && *first == '+' && (last - first == 1 || first[1] != '-'))
+        ++first;
+    Int value{};
+    const auto [end, error] = std::from_chars(first, last, value, 10);
+    if (error != std::errc() || end != last)
+        throw ConversionError(text);
+    return value;
+}
+
+qint32 toInt32(const QByteArray &text) { return parseWhole<qint32>(text); }
+qint64 toInt64(const QByteArray &text) { return parseWhole<qint64>(text); }

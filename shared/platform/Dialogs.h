@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Every message, warning and error box of the suite goes through here, so tests
+// can take the boxes instead of a person.
+namespace dialogs {
+
+enum class Kind { Message, Warning, Error };
+
+void show(QWidget *parent, Kind kind, const QString &text);
+
+// While a hook is set, boxes go to it and nothing is shown.
+using Hook = std::function<void(Kind kind, const QString &text)>;
+void setHook(Hook hook);
+
+} // namespace dialogs

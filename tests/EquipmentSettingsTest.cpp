@@ -1,0 +1,122 @@
+#include "EquipmentSettings.h"
+#include "Errors.h"
+#include "TestFolder.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+EquipmentSettings settingsIn(const TestFolder &folder, const QByteArray &numEquip = "007")
+{
+    EquipmentSettings settings;
+    settings.Caminho = folder.path();
+    settings.NumEquip = numEquip;
+    settings.ArquivoConfig = configFileName(numEquip);
+    return settings;
+}
+
+struct ReadCase {
+    const char *name;
+    QByteArray file; // empty: no file at all
+    ConfigReadMode mode;
+    QByteArray ip, numEquip, porta;
+};
+
+class ConfigLerTest : public ::testing::TestWithParam<ReadCase> {};
+
+} // namespace
+
+TEST_P(ConfigLerTest, readsTheThreeLines)
+{
+    const ReadCase &c = GetParam();
+    TestFolder folder;
+    if (!c.file.isNull())
+        folder.write("Config007.ini", c.file);
+    EquipmentSettings settings = settingsIn(folder);
+    settings.IP = "stale";
+    settings.Porta = "1";
+    ConfigLer(settings, c.mode);
+    EXPECT_EQ(settings.IP, c.ip);
+    EXPECT_EQ(settings.NumEquip, c.numEquip);
+    EXPECT_EQ(settings.Porta, c.porta);
+}
+
+static const auto keep = ConfigReadMode::KeepEquipmentNumber;
+static const auto clearAll = ConfigReadMode::ClearAll;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigLerTest,
+    ::testing::Values(
+        ReadCase{"crlf", "10.0.0.5\r\n012\r\n3000\r\n", keep, "10.0.0.5", "012", "3000"},
+        ReadCase{"lf", "relogio.local\n012\n3000\n", clearAll, "relogio.local", "012", "3000"},
+        ReadCase{"noFinalLineEnd", "a\r\nb\r\nc", keep, "a", "b", "c"},
+        ReadCase{"oneLineKeeps", "10.0.0.5", keep, "10.0.0.5", "007", "1"},
+        ReadCase{"oneLineClears", "10.0.0.5\r\n", clearAll, "10.0.0.5", "", ""},
+        ReadCase{"emptyLinesLeaveValues", "\r\n\r\n\r\n", keep, "", "007", "1"},
+        ReadCase{"emptyFirstLine", "\r\n012\r\n", clearAll, "", "012", ""},
+        ReadCase{"missingFileKeeps", QByteArray(), keep, "", "007", "1"},
+        ReadCase{"missingFileClears", QByteArray(), clearAll, "", "", ""},
+        ReadCase{"bytesUntouched", "rel\xf3gio \x80\r\n  7 \r\n\t\r\n", keep, "rel\xf3gio \x80", "  7 ", "\t"},
+        ReadCase{"loneCrIsText", "a\rb\r\n", keep, "a\rb", "007", "1"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ConfigGravar, writesThreeCrLfLinesAndReadsBack)
+{
+    TestFolder folder;
+    EquipmentSettings settings = settingsIn(folder);
+    settings.IP = " 192.168.0.10 ";
+    settings.Porta = "3000";
+    ConfigGravar(settings);
+    EXPECT_EQ(folder.read("Config007.ini"), " 192.168.0.10 \r\n007\r\n3000\r\n");
+    EXPECT_EQ(folder.entries(), QStringList{"Config007.ini"}); // no temporary left
+
+    EquipmentSettings readBack = settingsIn(folder);
+    readBack.Porta = "held";
+    ConfigLer(readBack, ConfigReadMode::ClearAll);
+    EXPECT_EQ(readBack.IP, settings.IP);
+    EXPECT_EQ(readBack.NumEquip, "007");
+    EXPECT_EQ(readBack.Porta, "3000");
+
+    settings.Porta.clear(); // an empty value does not replace what was held
+    ConfigGravar(settings);
+    EquipmentSettings again = settingsIn(folder);
+    again.Porta = "held";
+    ConfigLer(again, ConfigReadMode::KeepEquipmentNumber);
+    EXPECT_EQ(again.Porta, "held");
+}
+
+TEST(ConfigGravar, failedWriteKeepsTheOldFile)
+{
+    TestFolder folder;
+    folder.write("Config007.ini", "old\r\n007\r\n1\r\n");
+    // A folder where the temporary file must go makes the write fail even for root.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Config007.ini.tmp"));
+    EquipmentSettings settings = settingsIn(folder);
+    settings.IP = "new";
+    EXPECT_THROW(ConfigGravar(settings), IoError);
+    EXPECT_EQ(folder.read("Config007.ini"), "old\r\n007\r\n1\r\n");
+}
+
+TEST(ConfigGravar, failedReplaceKeepsTheOldFileAndRemovesTheTemporary)
+{
+    TestFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkpath("Config007.ini/held")); // a non-empty folder cannot be replaced
+    EquipmentSettings settings = settingsIn(folder);
+    settings.IP = "new";
+    EXPECT_THROW(ConfigGravar(settings), IoError);
+    EXPECT_EQ(folder.entries(), QStringList{"Config007.ini"});
+}
+
+TEST(ConfigGravar, withoutAFileNameRaisesIoErrorAndWritesNothing)
+{
+    TestFolder folder;
+    EquipmentSettings settings; // a start with a bad argument leaves both empty
+    settings.IP = "x";
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    EXPECT_THROW(ConfigGravar(settings), IoError);
+    EXPECT_TRUE(folder.entries().isEmpty());
+    QDir::setCurrent(before);
+}

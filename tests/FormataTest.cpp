@@ -1,0 +1,75 @@
+#include "EquipmentSettings.h"
+#include "Errors.h"
+#include "Formata.h"
+
+#include <gtest/gtest.h>
+
+TEST(Formata, fillsWithZerosAndNeverCuts)
+{
+    EXPECT_EQ(formata("", 3), "000");
+    EXPECT_EQ(formata("7", 3), "007");
+    EXPECT_EQ(formata("123456789", 8), "123456789");
+    EXPECT_EQ(formata("1234", 8), "00001234");
+    EXPECT_EQ(formataINT(7, "000"), "007");
+    EXPECT_EQ(formataINT(1000, "000"), "1000");
+    EXPECT_EQ(formataINT(-5, "000"), "0-5"); // a sign is just another character
+}
+
+struct EquipmentNumberCase {
+    const char *argument;
+    const char *integerForm; // nullptr: ConversionError
+    const char *textForm;
+};
+
+class EquipmentNumber : public ::testing::TestWithParam<EquipmentNumberCase> {};
+
+TEST_P(EquipmentNumber, fromTheFirstArgument)
+{
+    const auto &c = GetParam();
+    if (c.integerForm)
+        EXPECT_EQ(equipmentNumberFromInteger(c.argument), c.integerForm);
+    else
+        EXPECT_THROW(equipmentNumberFromInteger(c.argument), ConversionError);
+    EXPECT_EQ(equipmentNumberFromText(c.argument), c.textForm);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EquipmentNumber,
+                         ::testing::Values(EquipmentNumberCase{"7", "007", "007"},
+                                           EquipmentNumberCase{"0012", "012", "0012"},
+                                           EquipmentNumberCase{"1000", "1000", "1000"},
+                                           EquipmentNumberCase{"+7", "007", "0+7"},
+                                           EquipmentNumberCase{"-1", "0-1", "0-1"},
+                                           EquipmentNumberCase{"7a", nullptr, "07a"},
+                                           EquipmentNumberCase{" 7", nullptr, "0 7"},
+                                           EquipmentNumberCase{"7 ", nullptr, "07 "},
+                                           EquipmentNumberCase{"", nullptr, "000"},
+                                           EquipmentNumberCase{"+", nullptr, "00+"},
+                                           EquipmentNumberCase{"+-1", nullptr, "+-1"},
+                                           EquipmentNumberCase{"0x10", nullptr, "0x10"},
+                                           EquipmentNumberCase{"2147483648", nullptr, "2147483648"}));
+
+TEST(EquipmentNumber, conversionErrorNamesTheText)
+{
+    try {
+        equipmentNumberFromInteger("7a");
+        FAIL() << "no error";
+    } catch (const ConversionError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("'7a' não é um número inteiro válido"));
+    }
+}
+
+TEST(EquipmentNumber, textFormRefusesWhatCouldLeaveTheFolder)
+{
+    for (const char *argument : {"../7", "..\\7", "/etc/7", "a/b", ".", "..", "7\n",
+                                                       "7\t", "\x7f"})
+        EXPECT_THROW(equipmentNumberFromText(argument), UnsafeArgumentError) << argument;
+    EXPECT_EQ(equipmentNumberFromText("..7"), "..7"); // a name, not a step up
+}
+
+TEST(Int64, badgeRange)
+{
+    EXPECT_EQ(toInt64("000000000000000001234"), 1234);
+    EXPECT_EQ(toInt64("9223372036854775807"), INT64_MAX);
+    EXPECT_THROW(toInt64("9223372036854775808"), ConversionError);
+    EXPECT_THROW(toInt64("12 34"), ConversionError);
+}

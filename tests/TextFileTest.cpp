@@ -1,0 +1,63 @@
+#include "Errors.h"
+#include "TestFolder.h"
+#include "TextFile.h"
+
+#include <gtest/gtest.h>
+
+static QByteArrayList readAll(const QString &path)
+{
+    LineReader reader(path);
+    QByteArrayList lines;
+    QByteArray line;
+    while (reader.next(line))
+        lines.append(line);
+    return lines;
+}
+
+TEST(LineReader, splitsAtLfAndCrLf)
+{
+    TestFolder folder;
+    folder.write("a.txt", "one\r\ntwo\n\r\n\nlast");
+    EXPECT_EQ(readAll(folder.file("a.txt")), (QByteArrayList{"one", "two", "", "", "last"}));
+    folder.write("empty.txt", "");
+    EXPECT_TRUE(readAll(folder.file("empty.txt")).isEmpty());
+    folder.write("nul.txt", QByteArray("a\0b\n", 4));
+    EXPECT_EQ(readAll(folder.file("nul.txt")), QByteArrayList{QByteArray("a\0b", 3)});
+}
+
+TEST(LineReader, missingFileRaisesIoErrorNamingIt)
+{
+    TestFolder folder;
+    try {
+        LineReader reader(folder.file("nada.txt"));
+        FAIL();
+    } catch (const IoError &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Não foi possível abrir o arquivo")));
+        EXPECT_TRUE(error.message().contains(QStringLiteral("nada.txt")));
+    }
+}
+
+TEST(LineAppender, appendsCrLfLinesToAnExistingFileOnly)
+{
+    TestFolder folder;
+    EXPECT_THROW(LineAppender(folder.file("envio_ok.txt")), IoError);
+    createEmptyFile(folder.file("envio_ok.txt"));
+    {
+        LineAppender appender(folder.file("envio_ok.txt"));
+        appender.append("12345678901");
+    }
+    LineAppender(folder.file("envio_ok.txt")).append("98765432100");
+    EXPECT_EQ(folder.read("envio_ok.txt"), "12345678901\r\n98765432100\r\n");
+}
+
+TEST(AtomicFileWriter, abandonedWriteLeavesTargetAndNoTemporary)
+{
+    TestFolder folder;
+    folder.write("batidas.txt", "original");
+    {
+        AtomicFileWriter writer(folder.file("batidas.txt"), folder.file("batidas.tmp"));
+        writer.write("half");
+    }
+    EXPECT_EQ(folder.read("batidas.txt"), "original");
+    EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});
+}
