@@ -1,0 +1,115 @@
+#include "AfdRecords.h"
+
+#include <charconv>
+
+namespace kronodex::afd {
+
+static std::string number(std::uint64_t value, std::size_t width)
+{
+    std::string digits = std::to_string(value);
+    return digits.size() >= width ? digits : std::string(width - digits.size(), '0') + digits;
+}
+
+static std::string digitsField(std::string_view value, std::size_t width)
+{
+    std::string text(value.substr(0, width));
+    return std::string(width - text.size(), '0') + text;
+}
+
+static std::string textField(std::string_view value, std::size_t width)
+{
+    std::string text(value.substr(0, width));
+    return text + std::string(width - text.size(), ' ');
+}
+
+std::string dateTime(std::time_t moment)
+{
+    std::tm local{};
+    localtime_r(&moment, &local);
+    char text[32];
+    const std::size_t size = std::strftime(text, sizeof text, "%d%m%Y%H%M", &local);
+    return std::string(text, size);
+}
+
+bool parseDateTime(std::string_view text, std::time_t &moment)
+{
+    if (text.size() != 12)
+        return false;
+    int parts[5];
+    const std::size_t widths[5] = {2, 2, 4, 2, 2};
+    std::size_t at = 0;
+    for (int i = 0; i < 5; ++i) {
+        const auto [end, error] = std::from_chars(text.data() + at, text.data() + at + widths[i], parts[i]);
+        if (error != std::errc() || end != text.data() + at + widths[i])
+            return false;
+        at += widths[i];
+    }
+    std::tm local{};
+    local.tm_mday = parts[0];
+    local.tm_mon = parts[1] - 1;
+    local.tm_year = parts[2] - 1900;
+    local.tm_hour = parts[3];
+    local.tm_min = parts[4];
+    local.tm_isdst = -1;
+    moment = std::mktime(&local);
+    // mktime moves 31/02 to March: such a date was not a real one.
+    return moment != -1 && local.tm_mday == parts[0] && local.tm_mon == parts[1] - 1 && local.tm_hour == parts[3] &&
+           local.tm_min == parts[4];
+}
+
+static const std::string kSerialNumber = "KRONODEXSIM000001"; // 17 characters, the emulator's fabrication number
+
+std::string header(const Employer &employer, std::string_view firstDate, std::string_view lastDate,
+                   std::time_t generated)
+{
+    return "000000000" "1" + employer.type + digitsField(employer.identifier, 14) + textField(employer.cei, 12) +
+           textField(employer.companyName, 150) + kSerialNumber + digitsField(firstDate, 8) +
+           digitsField(lastDate, 8) + dateTime(generated);
+}
+
+std::string employerRecord(std::uint64_t nsr, std::time_t at, const Employer &employer)
+{
+    return number(nsr, 9) + "2" + dateTime(at) + employer.type + digitsField(employer.identifier, 14) +
+           textField(employer.cei, 12) + textField(employer.companyName, 150) + textField(employer.address, 100);
+}
+
+std::string markingRecord(std::uint64_t nsr, std::time_t at, std::string_view pis)
+{
+    return number(nsr, 9) + "3" + dateTime(at) + digitsField(pis, 12);
+}
+
+std::string employeeRecord(std::uint64_t nsr, std::time_t at, char operation, std::string_view pis,
+                           std::string_view name)
+{
+    return number(nsr, 9) + "5" + dateTime(at) + operation + digitsField(pis, 12) + textField(name, 52);
+}
+
+std::string trailer(std::uint64_t type2, std::uint64_t type3, std::uint64_t type4, std::uint64_t type5)
+{
+    return "999999999" + number(type2, 9) + number(type3, 9) + number(type4, 9) + number(type5, 9) + "9";
+}
+
+std::uint64_t nsrOf(std::string_view record)
+{
+    std::uint64_t nsr = 0;
+    if (record.size() < 10)
+        return 0;
+    const auto [end, error] = std::from_chars(record.data(), record.data() + 9, nsr);
+    return error == std::errc() && end == record.data() + 9 ? nsr : 0;
+}
+
+char typeOf(std::string_view record) { return record.size() >= 10 ? record[9] : '\0'; }
+
+std::string_view dateOf(std::string_view record) { return record.size() >= 18 ? record.substr(10, 8) : ""; }
+
+std::string field(std::string_view record, std::size_t position, std::size_t length)
+{
+    if (position - 1 >= record.size())
+        return {};
+    std::string value(record.substr(position - 1, length));
+    while (!value.empty() && value.back() == ' ')
+        value.pop_back();
+    return value;
+}
+
+} // namespace kronodex::afd

@@ -1,0 +1,171 @@
+#include "ClockServer.h"
+
+#include "Registration.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netdb.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace kronodex {
+
+using namespace std::chrono_literals;
+
+static constexpr int kMaxConnections = 64;
+static constexpr auto kClientSilence = 10s; // a peer that stops talking is let go
+static constexpr auto kClientRequest = 30s;
+
+void logRequest(const char *kind, long long code)
+{
+    std::fprintf(stderr, "SimKronodex: %s -> %lld\n", kind, code);
+}
+
+static std::string result(std::int32_t code) { return wire::encode({wire::kResultado, {std::to_string(code)}}); }
+
+ClockServer::ClockServer(ClockStore &store, Faults faults) : m_store(store), m_faults(faults) {}
+
+void ClockServer::listen(const std::string &address, std::uint16_t port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+        throw std::runtime_error("endereço inválido: " + address);
+    net::Socket listener(::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol));
+    const int yes = 1;
+    const bool ok = listener.valid() && ::setsockopt(listener.fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
+                    ::bind(listener.fd(), found->ai_addr, found->ai_addrlen) == 0 && ::listen(listener.fd(), 16) == 0;
+    ::freeaddrinfo(found);
+    if (!ok)
+        throw std::runtime_error("não foi possível escutar em " + address + ":" + std::to_string(port) + ": " +
+                                 std::strerror(errno));
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(listener.fd(), reinterpret_cast<sockaddr *>(&bound), &length);
+    char host[NI_MAXHOST], service[NI_MAXSERV];
+    ::getnameinfo(reinterpret_cast<sockaddr *>(&bound), length, host, sizeof host, service, sizeof service,
+                  NI_NUMERICHOST | NI_NUMERICSERV);
+    m_address = host;
+    m_port = static_cast<std::uint16_t>(std::stoi(service));
+    m_listener = std::move(listener);
+}
+
+void ClockServer::run()
+{
+    for (;;) {
+        net::Socket connection(::accept4(m_listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!connection.valid()) {
+            if (errno != EINTR && errno != ECONNABORTED)
+                std::this_thread::sleep_for(10ms); // out of descriptors: let some close
+            continue;
+        }
+        if (m_connections.load() >= kMaxConnections)
+            continue; // closed at once: the clock is busy
+        ++m_connections;
+        std::thread([this, socket = std::move(connection)]() mutable {
+            serve(std::move(socket));
+            --m_connections;
+        }).detach();
+    }
+}
+
+void ClockServer::serve(net::Socket connection)
+{
+    std::uint64_t offeredNsr = 0; // what this connection was sent and may confirm
+    for (;;) {
+        std::string payload;
+        if (net::receiveFrame(connection, wire::kMaxRequestBytes, kClientSilence, kClientRequest, payload) !=
+            net::Status::Ok)
+            return;
+        const auto request = wire::decodeRequest(payload);
+        if (!request) {
+            logRequest("mensagem inválida", -1);
+            return;
+        }
+        if (m_faults.silent) {
+            logRequest("sem resposta", -1);
+            std::string ignored;
+            net::receiveFrame(connection, wire::kMaxRequestBytes, 60s, 60s, ignored); // until the peer leaves
+            return;
+        }
+        std::optional<std::string> reply = answer(*request, offeredNsr);
+        if (!reply)
+            return;
+        if (m_faults.delay.count() > 0)
+            std::this_thread::sleep_for(m_faults.delay);
+        if (m_faults.dropAfterBytes && request->kind == wire::kColeta && reply->size() > *m_faults.dropAfterBytes) {
+            net::sendAll(connection, std::string_view(*reply).substr(0, *m_faults.dropAfterBytes), kClientSilence);
+            return;
+        }
+        if (net::sendAll(connection, *reply, kClientSilence) != net::Status::Ok)
+            return;
+    }
+}
+
+std::optional<std::string> ClockServer::answer(const wire::Message &request, std::uint64_t &offeredNsr)
+{
+    const auto &f = request.fields;
+    try {
+        switch (request.kind) {
+        case wire::kEmpresa: {
+            std::int32_t code = checkEmpresa(f[0], f[1], f[2], f[3], f[4]);
+            if (code == 0)
+                code = m_store.registerEmployer({f[0], f[1], f[2], f[3], f[4]});
+            logRequest("cadastroEmpresa", code);
+            return result(code);
+        }
+        case wire::kFuncionario: {
+            std::int32_t code = checkFuncionario(f[0], f[1], f[2], f[3]);
+            if (code == 0)
+                code = m_faults.refuseWrites ? funcionario::kFalhaGravacao
+                                             : m_store.registerEmployee(f[0][0], f[1], f[2]);
+            logRequest("cadastroFuncionario", code);
+            return result(code);
+        }
+        case wire::kColeta: {
+            if (f[0] != "N" && f[0] != "T") {
+                logRequest("coletaMarcacao", coleta::kTipoInvalido);
+                return result(coleta::kTipoInvalido);
+            }
+            auto collection = m_store.collect(f[0] == "N");
+            if (!collection) {
+                logRequest("coletaMarcacao", coleta::kNadaAColetar);
+                return result(coleta::kNadaAColetar);
+            }
+            offeredNsr = collection->lastNsr;
+            logRequest("coletaMarcacao (envio)", static_cast<long long>(collection->lastNsr));
+            return wire::encode({wire::kDados, {std::to_string(collection->lastNsr), std::move(collection->afd)}});
+        }
+        case wire::kConfirmacao: {
+            const auto nsr = wire::decimalField(f[0]);
+            const bool ok = nsr && offeredNsr != 0 && std::uint64_t(*nsr) == offeredNsr && m_store.confirm(offeredNsr);
+            const std::int32_t code = ok ? coleta::kRecebido : coleta::kSemResposta;
+            logRequest("coletaMarcacao", code);
+            return result(code);
+        }
+        case wire::kMarcacao: {
+            std::time_t at = std::time(nullptr);
+            const auto count = wire::decimalField(f[2]);
+            std::int32_t code = 2;
+            if ((f[1].empty() || afd::parseDateTime(f[1], at)) && count && *count >= 1 && *count <= 10'000'000)
+                code = m_store.punch(f[0], at, static_cast<std::uint64_t>(*count));
+            logRequest("marcacao", code);
+            return result(code);
+        }
+        }
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "SimKronodex: %s\n", error.what());
+        if (request.kind == wire::kFuncionario)
+            return result(funcionario::kFalhaGravacao);
+    }
+    return std::nullopt; // nothing sensible to answer: the line is dropped
+}
+
+} // namespace kronodex

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ClockStore.h"
+#include "Socket.h"
+#include "Wire.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kronodex {
+
+// Ways to make the clock misbehave, for tests.
+struct Faults {
+    bool silent = false;                       // accept, read, never answer
+    bool refuseWrites = false;                 // employees answered "Falha na gravação"
+    std::optional<std::size_t> dropAfterBytes; // a collection's answer cut after K bytes
+    std::chrono::milliseconds delay{0};        // before every answer
+};
+
+// Serves the clock's protocol on one listening socket, a thread per connection.
+class ClockServer {
+public:
+    ClockServer(ClockStore &store, Faults faults);
+
+    // Listens on address:port (port 0 picks a free one); throws std::runtime_error.
+    void listen(const std::string &address, std::uint16_t port);
+    std::uint16_t port() const { return m_port; }
+    std::string address() const { return m_address; }
+
+    void run(); // accepts until the process ends
+
+private:
+    void serve(net::Socket connection);
+    std::optional<std::string> answer(const wire::Message &request, std::uint64_t &offeredNsr);
+
+    ClockStore &m_store;
+    Faults m_faults;
+    net::Socket m_listener;
+    std::string m_address;
+    std::uint16_t m_port = 0;
+    std::atomic<int> m_connections{0};
+};
+
+// "cadastroFuncionario -> 13" on stderr: the request kind and its outcome, nothing personal.
+void logRequest(const char *kind, long long code);
+
+} // namespace kronodex

@@ -1,0 +1,99 @@
+// SimKronodex: a time clock on this machine, for libKronodex.so to talk to.
+//
+//   SimKronodex [--listen ADDRESS] [--port PORT] [--data DIR] [faults...]
+//   SimKronodex punch [--host HOST] --port PORT --pis PIS [--at "DD/MM/AAAA HH:MM"] [--count N]
+
+#include "ClockServer.h"
+#include "ClockStore.h"
+#include "PunchCommand.h"
+#include "Socket.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+using namespace kronodex;
+
+namespace {
+
+const char *const kUsage =
+    "uso: SimKronodex [--listen ENDEREÇO] [--port PORTA] [--data PASTA]\n"
+    "                 [--silent] [--refuse-writes] [--drop-after BYTES] [--delay MS]\n"
+    "     SimKronodex punch [--host ENDEREÇO] --port PORTA --pis PIS [--at \"DD/MM/AAAA HH:MM\"] [--count N]\n";
+
+int usage(const std::string &problem)
+{
+    std::fprintf(stderr, "SimKronodex: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+bool number(std::string_view text, unsigned long long &value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+}
+
+int runClock(int argc, char **argv)
+{
+    std::string address = "127.0.0.1";
+    std::string port = "7510";
+    std::string data = "SimKronodex-dados";
+    Faults faults;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        unsigned long long value = 0;
+        if (option == "--silent") {
+            faults.silent = true;
+        } else if (option == "--refuse-writes") {
+            faults.refuseWrites = true;
+        } else if (option == "--listen" && hasValue) {
+            address = argv[++i];
+        } else if (option == "--port" && hasValue) {
+            port = argv[++i];
+        } else if (option == "--data" && hasValue) {
+            data = argv[++i];
+        } else if (option == "--drop-after" && hasValue && number(argv[i + 1], value)) {
+            faults.dropAfterBytes = static_cast<std::size_t>(value);
+            ++i;
+        } else if (option == "--delay" && hasValue && number(argv[i + 1], value) && value <= 600000) {
+            faults.delay = std::chrono::milliseconds(value);
+            ++i;
+        } else {
+            return usage("opção inválida: " + std::string(option));
+        }
+    }
+    unsigned long long portNumber = 0;
+    if (!number(port, portNumber) || portNumber > 65535)
+        return usage("porta inválida: " + port);
+
+    ClockStore store(data);
+    ClockServer server(store, faults);
+    server.listen(address, static_cast<std::uint16_t>(portNumber));
+    // Tests read this line to learn the port when they asked for port 0.
+    std::printf("SimKronodex escutando em %s porta %u\n", server.address().c_str(), unsigned(server.port()));
+    std::fflush(stdout);
+    server.run();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    try {
+        if (argc > 1 && std::strcmp(argv[1], "punch") == 0)
+            return runPunch(argc - 1, argv + 1);
+        if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        return runClock(argc, argv);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "SimKronodex: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The messages between libKronodex and a clock (see PROTOCOL.md beside this folder).
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kronodex::wire {
+
+// A message is a kind letter and a list of byte fields.
+struct Message {
+    char kind = 0;
+    std::vector<std::string> fields;
+};
+
+// Requests, from the library (and the punch command) to the clock.
+inline constexpr char kEmpresa = 'E';     // type, identifier, CEI, company name, address
+inline constexpr char kFuncionario = 'F'; // operation, PIS, name, badge
+inline constexpr char kColeta = 'C';      // kind ("N" or "T")
+inline constexpr char kConfirmacao = 'K'; // the last NSR of the collection that was written
+inline constexpr char kMarcacao = 'P';    // PIS, "DDMMAAAAHHMM" or empty for now, count
+
+// Answers, from the clock.
+inline constexpr char kResultado = 'R'; // result code, decimal
+inline constexpr char kDados = 'D';     // last NSR, AFD bytes
+
+// Bounds on a whole frame's payload: no peer can make the other side hold more.
+inline constexpr std::uint32_t kMaxRequestBytes = 64 * 1024;
+inline constexpr std::uint32_t kMaxAnswerBytes = 512u * 1024 * 1024;
+inline constexpr std::size_t kMaxFields = 8;
+
+// The frame: 4-byte big-endian payload length, then the payload.
+std::string encode(const Message &message);
+
+// The payload length from a frame's 4-byte header, or nothing when it is over limit.
+std::optional<std::uint32_t> payloadLength(const unsigned char header[4], std::uint32_t limit);
+
+// A payload back into a message; nothing when it is malformed.
+std::optional<Message> decodePayload(std::string_view payload);
+
+// The decoders of each side: a well-formed message of a kind that side expects,
+// with the right number of fields, or nothing.
+std::optional<Message> decodeRequest(std::string_view payload);
+std::optional<Message> decodeAnswer(std::string_view payload);
+
+// A decimal code or count field; nothing when it is not one.
+std::optional<std::int64_t> decimalField(std::string_view field);
+
+} // namespace kronodex::wire

@@ -1,0 +1,232 @@
+// libKronodex.so against a real SimKronodex on loopback.
+
+#include "Emulator.h"
+#include "Kronodex.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+const char *const kCnpj = "11222333000181";
+const char *const kPis = "12012345672";
+const char *const kPis2 = "12345678900";
+
+class Library : public ::testing::Test {
+protected:
+    TestFolder folder;
+    QByteArray port;
+    std::unique_ptr<Emulator> clock;
+
+    void SetUp() override { startClock(); }
+    void startClock(const QStringList &faults = {})
+    {
+        clock = std::make_unique<Emulator>(folder.file("clock"), faults);
+        port = clock->port();
+    }
+    QByteArray out(const char *name = "batidas.txt") const { return folder.file(name).toLocal8Bit(); }
+
+    int empresa(const char *type = "1", const char *id = kCnpj, const char *name = "Padaria S\xe3o Jo\xe3o Ltda",
+                const char *address = "Rua das Flores, 100")
+    {
+        return cadastroEmpresa("127.0.0.1", port, type, id, "", name, address);
+    }
+    int funcionario(const char *operation, const char *pis, const char *name = "Jos\xe9 da Silva",
+                    const char *badge = "00001234")
+    {
+        return cadastroFuncionario("127.0.0.1", port, operation, pis, name, badge);
+    }
+    int coleta(const char *kind = "N") { return coletaMarcacao("127.0.0.1", port, out(), kind); }
+    QByteArrayList collectedLines() const { return folder.read("batidas.txt").split('\n'); }
+};
+
+QByteArrayList recordsOfType(const QByteArray &afd, char type)
+{
+    QByteArrayList found;
+    for (const QByteArray &line : afd.split('\n'))
+        if (line.size() >= 10 && line[9] == type)
+            found.append(line.trimmed());
+    return found;
+}
+
+} // namespace
+
+TEST_F(Library, registrationsLandAndComeBackInTheAfd)
+{
+    EXPECT_EQ(empresa(), 15);
+    EXPECT_EQ(funcionario("I", kPis), 13);
+    EXPECT_EQ(funcionario("I", kPis2, "Maria Concei\xe7\xe3o"), 13);
+    EXPECT_EQ(funcionario("I", kPis), 13); // a repeated send updates, never fails
+    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 3));
+
+    EXPECT_EQ(coleta("N"), 7);
+    const QByteArray afd = folder.read("batidas.txt");
+    EXPECT_TRUE(afd.endsWith("\r\n"));
+    EXPECT_FALSE(afd.contains("\r\r"));
+    const QByteArrayList lines = afd.split('\n');
+    EXPECT_TRUE(lines.first().startsWith("0000000001" "1" "11222333000181"));
+    EXPECT_EQ(recordsOfType(afd, '2').size(), 1);
+    EXPECT_EQ(recordsOfType(afd, '5').size(), 3);
+    EXPECT_TRUE(recordsOfType(afd, '5')[1].contains("Maria Concei\xe7\xe3o")); // Windows-1252 kept
+    EXPECT_TRUE(recordsOfType(afd, '5')[2].mid(22, 1) == "A");
+    const QByteArrayList markings = recordsOfType(afd, '3');
+    ASSERT_EQ(markings.size(), 3);
+    EXPECT_EQ(markings[0], "000000005316122026080001201234567" "2");
+    EXPECT_EQ(markings[2].mid(10, 12), "161220260802");
+    EXPECT_EQ(lines.value(lines.size() - 2).trimmed(),
+              "999999999" "000000001" "000000003" "000000000" "000000003" "9");
+    EXPECT_FALSE(folder.exists("batidas.txt.part"));
+}
+
+TEST_F(Library, newCollectionsBringOnlyWhatIsNewAndAllBringsEverything)
+{
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    ASSERT_TRUE(clock->punch(kPis));
+    EXPECT_EQ(coleta("N"), 7);
+    folder.write("batidas.txt", "kept");
+    EXPECT_EQ(coleta("N"), 8);
+    EXPECT_EQ(folder.read("batidas.txt"), "kept"); // nothing new leaves the file as it was
+    EXPECT_EQ(coleta("T"), 7);
+    EXPECT_EQ(recordsOfType(folder.read("batidas.txt"), '3').size(), 1);
+    ASSERT_TRUE(clock->punch(kPis));
+    EXPECT_EQ(coleta("N"), 7);
+    const QByteArray afd = folder.read("batidas.txt");
+    EXPECT_EQ(recordsOfType(afd, '3').size(), 1);
+    EXPECT_EQ(recordsOfType(afd, '5').size(), 0);
+}
+
+TEST_F(Library, writesRelativeToTheCurrentDirectory)
+{
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    EXPECT_EQ(coletaMarcacao("localhost", port, "relative.TXT", "T"), 7);
+    QDir::setCurrent(before);
+    EXPECT_TRUE(folder.exists("relative.TXT"));
+}
+
+TEST_F(Library, restartKeepsRecordsAndTheCollectedMark)
+{
+    ASSERT_EQ(empresa(), 15);
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    ASSERT_EQ(coleta("N"), 7);
+    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 12:00"));
+    clock->restart();
+    port = clock->port();
+    EXPECT_EQ(funcionario("A", kPis, "Jos\xe9 da Silva Filho"), 13); // still known
+    EXPECT_EQ(coleta("N"), 7);
+    const QByteArray afd = folder.read("batidas.txt");
+    EXPECT_EQ(recordsOfType(afd, '3').size(), 1);
+    EXPECT_EQ(recordsOfType(afd, '5').size(), 1);
+    EXPECT_TRUE(afd.startsWith("0000000001" "1" "11222333000181")); // the employer heads it
+}
+
+TEST_F(Library, droppedCollectionLeavesNoFileAndLosesNoMarking)
+{
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 50));
+    clock->restart({"--drop-after", "300"});
+    port = clock->port();
+    EXPECT_EQ(coleta("N"), 6);
+    EXPECT_TRUE(folder.entries() == QStringList{"clock"}) << folder.entries().join(' ').toStdString();
+    clock->restart();
+    port = clock->port();
+    EXPECT_EQ(coleta("N"), 7);
+    EXPECT_EQ(recordsOfType(folder.read("batidas.txt"), '3').size(), 50);
+}
+
+TEST_F(Library, clockFaultsGiveTheirCodes)
+{
+    clock->restart({"--refuse-writes"});
+    port = clock->port();
+    EXPECT_EQ(funcionario("I", kPis), 12);
+    clock->restart({"--delay", "300"});
+    port = clock->port();
+    EXPECT_EQ(funcionario("I", kPis), 13); // slow, but within the bound
+    EXPECT_EQ(funcionario("E", kPis2), 1); // nobody to exclude
+    EXPECT_EQ(funcionario("E", kPis), 13);
+}
+
+TEST_F(Library, silentClockIsAnsweredWithinTheBound)
+{
+    clock->restart({"--silent"});
+    port = clock->port();
+    QElapsedTimer timer;
+    timer.start();
+    auto employer = std::async(std::launch::async, [&] { return empresa(); });
+    auto employee = std::async(std::launch::async, [&] { return funcionario("I", kPis); });
+    auto collection = std::async(std::launch::async, [&] { return coleta("N"); });
+    EXPECT_EQ(employer.get(), 14);
+    EXPECT_EQ(employee.get(), 11);
+    EXPECT_EQ(collection.get(), 6);
+    EXPECT_LT(timer.elapsed(), 8000);
+    EXPECT_FALSE(folder.exists("batidas.txt"));
+}
+
+TEST_F(Library, unreachableClockIsDisconnected)
+{
+    clock->stop(); // a closed port
+    for (const char *badPort : {port.constData(), "0", "65536", "abc", "-1"}) {
+        EXPECT_EQ(cadastroEmpresa("127.0.0.1", badPort, "1", kCnpj, "", "Empresa", "Rua"), 13) << badPort;
+        EXPECT_EQ(cadastroFuncionario("127.0.0.1", badPort, "I", kPis, "Nome", "00000001"), 10) << badPort;
+        EXPECT_EQ(coletaMarcacao("127.0.0.1", badPort, out(), "N"), 4) << badPort;
+    }
+    EXPECT_EQ(coletaMarcacao("relogio.invalid", "7510", out(), "N"), 4);
+    EXPECT_EQ(coletaMarcacao("", "", out(), "N"), 4);
+    EXPECT_EQ(coletaMarcacao(nullptr, nullptr, out(), "N"), 4);
+}
+
+struct LocalRefusal {
+    const char *what;
+    std::function<int()> call;
+    int code;
+};
+
+TEST(LibraryChecks, refusalsComeBeforeAnythingIsSent)
+{
+    // No clock listens on port 1: each of these is answered by the library itself.
+    const char *h = "127.0.0.1", *p = "1";
+    const std::string longName(151, 'x'), longAddress(101, 'x'), longEmployee(53, 'x');
+    const LocalRefusal cases[] = {
+        {"CNPJ check digit", [&] { return cadastroEmpresa(h, p, "1", "11222333000182", "", "E", "R"); }, 1},
+        {"CNPJ length", [&] { return cadastroEmpresa(h, p, "1", "1122233300018", "", "E", "R"); }, 2},
+        {"CNPJ lowercase", [&] { return cadastroEmpresa(h, p, "1", "12abc34501de35", "", "E", "R"); }, 1},
+        {"CPF check digit", [&] { return cadastroEmpresa(h, p, "2", "12345678900", "", "E", "R"); }, 3},
+        {"CPF length", [&] { return cadastroEmpresa(h, p, "2", "1234567890", "", "E", "R"); }, 4},
+        {"identifier type", [&] { return cadastroEmpresa(h, p, "3", "11222333000181", "", "E", "R"); }, 5},
+        {"CEI letters", [&] { return cadastroEmpresa(h, p, "1", kCnpj, "12345678901a", "E", "R"); }, 6},
+        {"CEI length", [&] { return cadastroEmpresa(h, p, "1", kCnpj, "123", "E", "R"); }, 7},
+        {"empty name", [&] { return cadastroEmpresa(h, p, "1", kCnpj, "", "", "R"); }, 8},
+        {"long name", [&] { return cadastroEmpresa(h, p, "1", kCnpj, "", longName.c_str(), "R"); }, 9},
+        {"control character", [&] { return cadastroEmpresa(h, p, "1", kCnpj, "", "E\tF", "R"); }, 10},
+        {"undefined byte", [&] { return cadastroEmpresa(h, p, "1", kCnpj, "", "E", "R\x81"); }, 10},
+        {"empty address", [&] { return cadastroEmpresa(h, p, "1", kCnpj, "", "E", ""); }, 11},
+        {"long address", [&] { return cadastroEmpresa(h, p, "1", kCnpj, "", "E", longAddress.c_str()); }, 12},
+        {"null pointers", [&] { return cadastroEmpresa(h, p, nullptr, nullptr, nullptr, nullptr, nullptr); }, 5},
+        {"operation", [&] { return cadastroFuncionario(h, p, "X", kPis, "N", "00000001"); }, 1},
+        {"PIS length", [&] { return cadastroFuncionario(h, p, "I", "012012345672", "N", "00000001"); }, 2},
+        {"PIS check digit", [&] { return cadastroFuncionario(h, p, "I", "12012345673", "N", "00000001"); }, 3},
+        {"empty employee", [&] { return cadastroFuncionario(h, p, "I", kPis, "", "00000001"); }, 4},
+        {"long employee", [&] { return cadastroFuncionario(h, p, "I", kPis, longEmployee.c_str(), "00000001"); }, 5},
+        {"employee control", [&] { return cadastroFuncionario(h, p, "I", kPis, "Jo\x7f", "00000001"); }, 6},
+        {"empty badge", [&] { return cadastroFuncionario(h, p, "I", kPis, "N", ""); }, 7},
+        {"badge length", [&] { return cadastroFuncionario(h, p, "I", kPis, "N", "123456789"); }, 8},
+        {"badge letters", [&] { return cadastroFuncionario(h, p, "I", kPis, "N", "0000123A"); }, 9},
+        {"null employee", [&] { return cadastroFuncionario(h, p, nullptr, nullptr, nullptr, nullptr); }, 1},
+        {"empty file name", [&] { return coletaMarcacao(h, p, "", "N"); }, 1},
+        {"null file name", [&] { return coletaMarcacao(h, p, nullptr, "N"); }, 1},
+        {"other extension", [&] { return coletaMarcacao(h, p, "batidas.csv", "N"); }, 2},
+        {"no extension", [&] { return coletaMarcacao(h, p, "batidas", "N"); }, 3},
+        {"dot only", [&] { return coletaMarcacao(h, p, "batidas.", "N"); }, 3},
+        {"dot in folder", [&] { return coletaMarcacao(h, p, "pasta.txt/batidas", "N"); }, 3},
+        {"collection kind", [&] { return coletaMarcacao(h, p, "batidas.txt", "X"); }, 5},
+        {"null kind", [&] { return coletaMarcacao(h, p, "batidas.txt", nullptr); }, 5},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.call(), c.code) << c.what;
+}

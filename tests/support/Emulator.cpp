@@ -1,0 +1,55 @@
+#include "Emulator.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+QString Emulator::program() { return QStringLiteral(KRONODEX_BIN_DIR "/SimKronodex"); }
+
+Emulator::Emulator(const QString &dataFolder, const QStringList &faults) : m_data(dataFolder) { start(faults, 0); }
+
+Emulator::~Emulator() { stop(); }
+
+void Emulator::start(const QStringList &faults, int port)
+{
+    m_process.setProgram(program());
+    m_process.setArguments(QStringList{"--port", QString::number(port), "--data", m_data} + faults);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start();
+    ASSERT_TRUE(m_process.waitForStarted(5000));
+    // It says where it listens on its first line.
+    while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
+    }
+    const QString first = QString::fromUtf8(m_process.readLine());
+    const auto match = QRegularExpression(QStringLiteral("porta (\\d+)")).match(first);
+    ASSERT_TRUE(match.hasMatch()) << first.toStdString() << m_process.readAllStandardError().toStdString();
+    m_port = match.captured(1).toInt();
+}
+
+void Emulator::stop()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    m_log += QString::fromUtf8(m_process.readAllStandardError());
+}
+
+void Emulator::restart(const QStringList &faults)
+{
+    stop();
+    start(faults, m_port);
+}
+
+bool Emulator::punch(const QByteArray &pis, const QString &at, int count) const
+{
+    QStringList arguments{"punch", "--port", QString::number(m_port), "--pis", QString::fromLatin1(pis), "--count",
+                          QString::number(count)};
+    if (!at.isEmpty())
+        arguments << "--at" << at;
+    QProcess punch;
+    punch.start(program(), arguments);
+    punch.waitForFinished(60000);
+    m_log += QString::fromUtf8(punch.readAllStandardError());
+    return punch.exitStatus() == QProcess::NormalExit && punch.exitCode() == 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A real SimKronodex on loopback, on a free port, for one test. Its data folder
+// outlives a restart() so tests can check what a clock keeps.
+class Emulator {
+public:
+    explicit Emulator(const QString &dataFolder, const QStringList &faults = {});
+    ~Emulator();
+
+    bool running() const { return m_process.state() == QProcess::Running; }
+    QByteArray port() const { return QByteArray::number(m_port); }
+    void stop();                                          // kills it, as a power cut would
+    void restart(const QStringList &faults = {});         // same data, same port when it is free
+    bool punch(const QByteArray &pis, const QString &at = {}, int count = 1) const;
+    QString log() const { return m_log; }
+
+    static QString program(); // the SimKronodex beside the tests
+
+private:
+    void start(const QStringList &faults, int port);
+
+    QString m_data;
+    QProcess m_process;
+    int m_port = 0;
+    mutable QString m_log;
+};
