@@ -1,0 +1,98 @@
+#include "RegistrationSender.h"
+
+#include "RegistrationRecords.h"
+#include "TextFile.h"
+
+#include <QFile>
+
+namespace {
+
+constexpr int kPauseAfterCall = 100;
+constexpr std::int32_t kEmpresaAceita = 15;
+constexpr std::int32_t kFuncionarioAceito = 13;
+
+// The hourglass for as long as the send runs, however it ends.
+class BusyWhileSending {
+public:
+    explicit BusyWhileSending(SendProgress &progress) : m_progress(progress) { m_progress.setBusy(true); }
+    ~BusyWhileSending() { m_progress.setBusy(false); }
+    BusyWhileSending(const BusyWhileSending &) = delete;
+    BusyWhileSending &operator=(const BusyWhileSending &) = delete;
+
+private:
+    SendProgress &m_progress;
+};
+
+} // namespace
+
+RegistrationSender::RegistrationSender(const EquipmentSettings &settings, ClockLibrary &clock, PauseFunction pause,
+                                       SendProgress &progress)
+    : m_settings(settings), m_clock(clock), m_pause(std::move(pause)), m_progress(progress)
+{
+}
+
+void RegistrationSender::EnviaEmpresa()
+{
+    const QString path = m_settings.pathOf(QStringLiteral("emp_sai.txt"));
+    if (!QFile::exists(path)) {
+        m_progress.addMessage(QStringLiteral("O arquivo emp_sai.txt não foi encontrado"));
+        return;
+    }
+    std::int32_t code = 0;
+    {
+        BusyWhileSending busy(m_progress);
+        QByteArray line;
+        LineReader(path).next(line); // only the first line is the employer
+        const EmpresaRecord empresa = empresaFromLine(line);
+        code = m_clock.cadastroEmpresa(m_settings.IP, m_settings.Porta, empresa.TipoIdentificador,
+                                       empresa.Identificador, empresa.CEI, empresa.RazaoSocial, empresa.Endereco);
+        m_pause(kPauseAfterCall);
+    }
+    if (code == kEmpresaAceita)
+        m_progress.addMessage(QStringLiteral("...concluído."));
+    else
+        m_progress.addMessage(QStringLiteral("Erro: ") + MensagemErroCadastroEmpresa(code));
+}
+
+void RegistrationSender::EnviaPessoas()
+{
+    const QString path = m_settings.pathOf(QStringLiteral("fun_sai.txt"));
+    if (!QFile::exists(path)) {
+        m_progress.addMessage(QStringLiteral("O arquivo fun_sai.txt não foi encontrado"));
+        return;
+    }
+    {
+        BusyWhileSending busy(m_progress);
+        QByteArrayList lines;
+        {
+            LineReader reader(path);
+            for (QByteArray line; reader.next(line);)
+                lines.append(line);
+        }
+        m_progress.addMessage(QStringLiteral("Enviando %1 funcionários...").arg(lines.size()));
+        m_progress.showMessagesNow();
+
+        const EmployeeBatches batches = divideIntoBatches(lines);
+        envia_lista(batches.exclusions);
+        envia_lista(batches.others);
+    }
+    m_progress.addMessage(QStringLiteral("...concluído"));
+}
+
+void RegistrationSender::envia_lista(const QByteArrayList &lines)
+{
+    LineAppender accepted(m_settings.pathOf(QStringLiteral("envio_ok.txt")));
+    for (const QByteArray &line : lines) {
+        if (isSkippedZeroBadge(line))
+            continue;
+        const FuncionarioRecord funcionario = funcionarioFromLine(line);
+        const std::int32_t code = m_clock.cadastroFuncionario(m_settings.IP, m_settings.Porta, funcionario.Operacao,
+                                                              funcionario.PIS, funcionario.Nome, funcionario.Cracha);
+        m_pause(kPauseAfterCall);
+        if (code == kFuncionarioAceito)
+            accepted.append(funcionario.PIS);
+        else
+            m_progress.addMessage(QStringLiteral("Falha ao enviar funcionario... ") +
+                                  MensagemErroCadastroFuncionario(code));
+    }
+}

@@ -1,0 +1,15 @@
+// EnvKronodex N: sends the employer and the employees to clock N.
+
+#include "ClockLibrary.h"
+#include "Platform.h"
+#include "SenderProgram.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("EnvKronodex"));
+    LinkedClockLibrary clock;
+    return runEnvKronodex(QApplication::arguments(), platform::executableFolder(), clock, &platform::sleep);
+}
