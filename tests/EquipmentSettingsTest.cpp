@@ -24,6 +24,9 @@ struct ReadCase {
     QByteArray ip, numEquip, porta;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
+
 class ConfigLerTest : public ::testing::TestWithParam<ReadCase> {};
 
 } // namespace

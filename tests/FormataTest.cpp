@@ -21,6 +21,9 @@ struct EquipmentNumberCase {
     const char *textForm;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const EquipmentNumberCase &c, std::ostream *os) { *os << c.argument; }
+
 class EquipmentNumber : public ::testing::TestWithParam<EquipmentNumberCase> {};
 
 TEST_P(EquipmentNumber, fromTheFirstArgument)

@@ -20,6 +20,9 @@ struct EmployeeCase {
     QByteArray cracha, nome, pis, operacao;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const EmployeeCase &c, std::ostream *os) { *os << c.name; }
+
 class EmployeeFields : public ::testing::TestWithParam<EmployeeCase> {};
 
 TEST_P(EmployeeFields, asSentToTheClock)

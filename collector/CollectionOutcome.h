@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// What the collector shows for the last answer of the clock.
+QString MensagemErroColeta(std::int32_t code);
+
+// The codes that end the attempts: markings received, or none to collect.
+bool endsCollection(std::int32_t code);
+
+// The collector's exit statuses, for the host application.
+enum ExitStatus : int {
+    kCollected = 0,        // received, or nothing to collect
+    kCollectionFailed = 1, // the clock did not deliver (the label says why)
+    kCollectorError = 2,   // a refused argument, or the file could not be filtered
+};

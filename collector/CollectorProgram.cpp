@@ -1,0 +1,22 @@
+#include "CollectorProgram.h"
+
+#include "CollectionOutcome.h"
+#include "EquipmentSettings.h"
+#include "Platform.h"
+#include "Unit1.h"
+
+#include <QApplication>
+
+int runRecKronodex(const QStringList &arguments, const QString &executableFolder, ClockLibrary &clock,
+                   PauseFunction pause)
+{
+    EquipmentSettings settings;
+    TForm1 form1(settings, platform::firstArgument(arguments).value_or(QByteArray()), executableFolder, clock,
+                 std::move(pause));
+    if (form1.startupFailed())
+        return kCollectorError;
+    form1.show();
+    const int status = QApplication::exec();
+    // Closed by hand before the run ended: the markings did not arrive.
+    return form1.exitStatus().value_or(status == 0 ? kCollectionFailed : status);
+}

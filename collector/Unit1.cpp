@@ -1,0 +1,107 @@
+#include "Unit1.h"
+
+#include "CollectionOutcome.h"
+#include "Platform.h"
+#include "PunchFilter.h"
+#include "TopLevelHandler.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+constexpr int kMaxAttempts = 6;
+constexpr int kPauseAfterCall = 100;
+constexpr int kOutcomeShownFor = 2000;
+} // namespace
+
+TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, const QString &executableFolder,
+               ClockLibrary &clock, PauseFunction pause, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_settings(settings), m_clock(clock), m_pause(std::move(pause)),
+      Label3(new QLabel(QStringLiteral("Status"), this)),
+      Label2(new QLabel(QStringLiteral("Aguarde, processando..."), this)), lblNUM(new QLabel(QStringLiteral("0"), this)),
+      ProgressBar1(new QProgressBar(this)), Button1(new QPushButton(QStringLiteral("Button1"), this)),
+      Timer1(new QTimer(this))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Processando..."));
+    resize(317, 128);
+
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->move(8, 9);
+    QFont bold = font();
+    bold.setBold(true);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(bold);
+    Label2->setGeometry(24, 25, 270, 16);
+    lblNUM->setObjectName(QStringLiteral("lblNUM"));
+    lblNUM->setFont(bold);
+    lblNUM->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lblNUM->setGeometry(300, 25, 8, 13);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(8, 49, 297, 25);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setValue(0);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(214, 99, 75, 25);
+    Button1->hide();
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    m_startupFailed = !runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
+}
+
+void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executableFolder)
+{
+    m_settings.Caminho = executableFolder;
+    // The clock library writes its file relative to the current directory.
+    platform::setCurrentDirectory(m_settings.Caminho);
+    m_settings.NumEquip = equipmentNumberFromText(firstArgument);
+    m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
+    ConfigLer(m_settings, ConfigReadMode::ClearAll);
+    Timer1->start();
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+    Button1->click();
+}
+
+void TForm1::Button1Click()
+{
+    ProgressBar1->setMinimum(0);
+    Label2->setText(QStringLiteral("Recebendo Marcações"));
+    std::int32_t code = 0;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        platform::processPendingMessages();
+        const QByteArray &host = m_settings.IP.isEmpty() ? m_settings.NumEquip : m_settings.IP;
+        code = m_clock.coletaMarcacao(host, m_settings.Porta, "batidas.txt", "N");
+        m_pause(kPauseAfterCall);
+        if (endsCollection(code))
+            break;
+    }
+    // The filter runs whatever the clock said, on whatever file is there.
+    if (!runHandler(this, [&] { FiltrarBatidas(m_settings.Caminho); })) {
+        finish(kCollectorError); // unattended: nobody would close a window left open
+        return;
+    }
+    Label2->setText(MensagemErroColeta(code));
+    platform::processPendingMessages();
+    m_pause(kOutcomeShownFor);
+    finish(endsCollection(code) ? kCollected : kCollectionFailed);
+}
+
+void TForm1::finish(int status)
+{
+    m_exitStatus = status;
+    QCoreApplication::exit(status);
+}

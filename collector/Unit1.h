@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ClockLibrary.h"
+#include "EquipmentSettings.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+// The collector's status window: about a second after it is created it collects
+// the clock's markings, filters them, shows the outcome for two seconds and ends
+// the program.
+class TForm1 final : public QWidget {
+    Q_OBJECT
+
+public:
+    TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, const QString &executableFolder,
+           ClockLibrary &clock, PauseFunction pause, QWidget *parent = nullptr);
+
+    bool startupFailed() const { return m_startupFailed; }
+    // Set once the run has ended and asked the application to exit.
+    std::optional<int> exitStatus() const { return m_exitStatus; }
+
+    void Button1Click();
+
+private:
+    void FormCreate(const QByteArray &firstArgument, const QString &executableFolder);
+    void Timer1Timer();
+    void finish(int status);
+
+    EquipmentSettings &m_settings;
+    ClockLibrary &m_clock;
+    PauseFunction m_pause;
+    QLabel *Label3;
+    QLabel *Label2;
+    QLabel *lblNUM;
+    QProgressBar *ProgressBar1;
+    QPushButton *Button1;
+    QTimer *Timer1;
+    bool m_startupFailed = false;
+    std::optional<int> m_exitStatus;
+};

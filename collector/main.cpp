@@ -1,0 +1,15 @@
+// RecKronodex N: collects the markings of clock N into batidas.txt, unattended.
+
+#include "ClockLibrary.h"
+#include "CollectorProgram.h"
+#include "Platform.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("RecKronodex"));
+    LinkedClockLibrary clock;
+    return runRecKronodex(QApplication::arguments(), platform::executableFolder(), clock, &platform::sleep);
+}

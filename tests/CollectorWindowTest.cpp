@@ -1,0 +1,193 @@
+// The collector's window, offscreen, with a scripted clock.
+
+#include "CollectionOutcome.h"
+#include "CollectorProgram.h"
+#include "DialogRecorder.h"
+#include "ScriptedClock.h"
+#include "TestFolder.h"
+#include "Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CollectorWindow : public ::testing::Test {
+protected:
+    TestFolder folder;
+    ScriptedClock clock;
+    RecordedPauses pauses;
+    DialogRecorder boxes;
+    EquipmentSettings settings;
+    std::unique_ptr<TForm1> window;
+    QString previousDirectory = QDir::currentPath();
+
+    void TearDown() override { QDir::setCurrent(previousDirectory); }
+
+    void open(const QByteArray &argument = "7")
+    {
+        window = std::make_unique<TForm1>(settings, argument, folder.path(), clock, pauses.function());
+        window->show();
+    }
+    // The timer's work, without waiting for it.
+    void run() { window->findChild<QPushButton *>("Button1")->click(); }
+    QString status() const { return window->findChild<QLabel *>("Label2")->text(); }
+    QByteArrayList collectCall(const QByteArray &host, const QByteArray &port) const
+    {
+        return {"coletaMarcacao", host, port, "batidas.txt", "N"};
+    }
+};
+
+} // namespace
+
+TEST_F(CollectorWindow, nothingToCollectMakesOneCall)
+{
+    folder.write("Config007.ini", "10.1.1.5\r\n007\r\n7510\r\n");
+    clock.codes = {8};
+    open();
+    run();
+    EXPECT_EQ(clock.calls, QList<QByteArrayList>{collectCall("10.1.1.5", "7510")});
+    EXPECT_EQ(status(), QStringLiteral("Não existem marcações a serem coletadas"));
+    EXPECT_EQ(pauses.milliseconds, (QList<int>{100, 2000}));
+    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollected));
+}
+
+struct AttemptCase {
+    const char *name;
+    QList<std::int32_t> codes;
+    int calls;
+    QString text;
+    int exitStatus;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const AttemptCase &c, std::ostream *os) { *os << c.name; }
+
+class CollectorAttempts : public CollectorWindow, public ::testing::WithParamInterface<AttemptCase> {};
+
+TEST_P(CollectorAttempts, retryUntilReceivedOrNothingOrSixCalls)
+{
+    const AttemptCase &c = GetParam();
+    folder.write("Config007.ini", "10.1.1.5\r\n007\r\n7510\r\n");
+    clock.codes = c.codes;
+    clock.fallbackCode = c.codes.last();
+    QStringList shownDuringCalls;
+    clock.duringCall = [&] { shownDuringCalls << status(); };
+    open();
+    run();
+    EXPECT_EQ(clock.calls.size(), c.calls);
+    EXPECT_EQ(status(), c.text);
+    EXPECT_EQ(window->exitStatus(), std::optional<int>(c.exitStatus));
+    EXPECT_EQ(shownDuringCalls, QStringList(c.calls, QStringLiteral("Recebendo Marcações")));
+    EXPECT_EQ(pauses.milliseconds.count(100), c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CollectorAttempts,
+    ::testing::Values(AttemptCase{"disconnectedSixTimes", {4}, 6, QStringLiteral("Relógio Desconectado"), 1},
+                      AttemptCase{"receivedOnTheThird", {6, 6, 7}, 3, QStringLiteral("Recebido com sucesso"), 0},
+                      AttemptCase{"nothingAfterAFailure", {4, 8}, 2,
+                                  QStringLiteral("Não existem marcações a serem coletadas"), 0},
+                      AttemptCase{"unknownCodeClearsTheLabel", {99}, 6, QString(), 1},
+                      AttemptCase{"lastCodeIsShown", {4, 4, 4, 4, 4, 6}, 6, QStringLiteral("Sem resposta"), 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CollectorWindow, hostFallsBackToTheEquipmentNumberOfTheFile)
+{
+    folder.write("Config007.ini", "\r\n012\r\n\r\n");
+    clock.codes = {7};
+    open();
+    run();
+    EXPECT_EQ(clock.calls.value(0), collectCall("012", ""));
+}
+
+TEST_F(CollectorWindow, withoutSettingsEverythingIsEmpty)
+{
+    clock.codes = {4};
+    clock.fallbackCode = 4;
+    open();
+    run();
+    EXPECT_EQ(settings.ArquivoConfig, QStringLiteral("Config007.ini"));
+    EXPECT_EQ(clock.calls.value(0), collectCall("", ""));
+}
+
+TEST_F(CollectorWindow, equipmentNumberIsTakenAsText)
+{
+    open("0012");
+    EXPECT_EQ(settings.ArquivoConfig, QStringLiteral("Config0012.ini"));
+    EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(folder.path()).canonicalPath());
+}
+
+TEST_F(CollectorWindow, filterRunsEvenAfterAFailedCollection)
+{
+    folder.write("batidas.txt", "000000000116122026\r\n000000002316122026080012012345672\r\n");
+    clock.fallbackCode = 6;
+    open();
+    run();
+    EXPECT_EQ(folder.read("batidas.txt"), "000000002316122026080012012345672\r\n");
+    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollectionFailed));
+}
+
+TEST_F(CollectorWindow, filterErrorIsShownAndTheProgramEnds)
+{
+    folder.write("batidas.txt", "000000002316122026080012012345672\r\n");
+    ASSERT_TRUE(QDir(folder.path()).mkpath("batidas.tmp/x"));
+    clock.codes = {7};
+    open();
+    run();
+    ASSERT_EQ(boxes.boxes.size(), 1);
+    EXPECT_EQ(boxes.boxes[0].first, dialogs::Kind::Error);
+    EXPECT_EQ(status(), QStringLiteral("Recebendo Marcações")); // the outcome is not shown
+    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollectorError));
+    EXPECT_EQ(folder.read("batidas.txt"), "000000002316122026080012012345672\r\n");
+}
+
+TEST_F(CollectorWindow, runStartsByItselfAboutASecondAfterCreation)
+{
+    clock.codes = {8};
+    open();
+    const auto *timer = window->findChild<QTimer *>("Timer1");
+    ASSERT_TRUE(timer);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 1000);
+    EXPECT_TRUE(clock.calls.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window->exitStatus().has_value(), 5000);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(clock.calls.size(), 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Processando..."));
+}
+
+TEST(CollectorProgram, refusedArgumentEndsWithoutTouchingClockOrFiles)
+{
+    const QString previousDirectory = QDir::currentPath();
+    for (const QString &argument : {QStringLiteral("../7"), QStringLiteral("..\\7"), QStringLiteral(".."),
+                                    QStringLiteral("."), QStringLiteral("7\n"), QStringLiteral("/tmp/x")}) {
+        TestFolder folder;
+        DialogRecorder boxes;
+        ScriptedClock clock;
+        EXPECT_EQ(runRecKronodex({"RecKronodex", argument}, folder.path(), clock, [](int) {}), kCollectorError);
+        EXPECT_TRUE(clock.calls.isEmpty());
+        EXPECT_EQ(boxes.boxes.size(), 1);
+        EXPECT_TRUE(folder.entries().isEmpty());
+    }
+    QDir::setCurrent(previousDirectory);
+}
+
+TEST(CollectorProgram, withoutArgumentReadsConfig000)
+{
+    const QString previousDirectory = QDir::currentPath();
+    TestFolder folder;
+    folder.write("Config000.ini", "relogio-zero\r\n\r\n9999\r\n");
+    DialogRecorder boxes;
+    ScriptedClock clock;
+    clock.codes = {8};
+    EXPECT_EQ(runRecKronodex({"RecKronodex"}, folder.path(), clock, [](int) {}), kCollected);
+    EXPECT_EQ(clock.calls.value(0), (QByteArrayList{"coletaMarcacao", "relogio-zero", "9999", "batidas.txt", "N"}));
+    QDir::setCurrent(previousDirectory);
+}

@@ -1,0 +1,154 @@
+#include "Errors.h"
+#include "PunchFilter.h"
+#include "TestFolder.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+struct FilterCase {
+    const char *name;
+    QByteArray in, out;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+inline void PrintTo(const FilterCase &c, std::ostream *os) { *os << c.name; }
+
+class Filter : public ::testing::TestWithParam<FilterCase> {};
+
+// What the filter must do, written the plain way.
+QByteArray reference(const QByteArray &in)
+{
+    QByteArray out;
+    QByteArrayList lines = in.split('\n');
+    if (in.endsWith('\n'))
+        lines.removeLast();
+    for (QByteArray line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() >= 10 && line[9] == '3')
+            out += line + "\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_P(Filter, keepsTheMarkingLines)
+{
+    TestFolder folder;
+    folder.write("batidas.txt", GetParam().in);
+    FiltrarBatidas(folder.path());
+    EXPECT_EQ(folder.read("batidas.txt"), GetParam().out);
+    EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});
+    EXPECT_EQ(reference(GetParam().in), GetParam().out); // the table and the model agree
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Filter,
+    ::testing::Values(
+        FilterCase{"markingKeptOthersDropped",
+                   "0000000011...header\r\n0000000022161220260800\r\n000000003316122026080012012345672\r\n"
+                   "000000004516122026\r\n",
+                   "000000003316122026080012012345672\r\n"},
+        FilterCase{"tenthCharacterOnly", "1234567893 rest\r\n1234567894 rest\r\n3333333330\r\n123456789 3\r\n",
+                   "1234567893 rest\r\n"},
+        FilterCase{"exactlyTenCharacters", "1234567893\r\n", "1234567893\r\n"},
+        FilterCase{"shortLinesDropped", "123456783\r\n3\r\n\r\n\n", ""},
+        FilterCase{"lfInputGetsCrLf", "aaaaaaaaa3x\nbbbbbbbbb3y\n", "aaaaaaaaa3x\r\nbbbbbbbbb3y\r\n"},
+        FilterCase{"lastLineWithoutEnding", "aaaaaaaaa3x\r\nbbbbbbbbb3y", "aaaaaaaaa3x\r\nbbbbbbbbb3y\r\n"},
+        FilterCase{"crInsideALineIsKept", "aaaaaaaaa3\rx\r\n", "aaaaaaaaa3\rx\r\n"},
+        FilterCase{"crAsTenthCharacter", "aaaaaaaaa\r3\r\n", ""},
+        FilterCase{"windows1252AndNulKept", QByteArray("\xe7\xe3\x80\0\x01\xff\x81\x90\x9d" "3\xe9\0z\r\n", 15),
+                   QByteArray("\xe7\xe3\x80\0\x01\xff\x81\x90\x9d" "3\xe9\0z\r\n", 15)},
+        FilterCase{"nothingKeptGivesAnEmptyFile", "0000000011\r\n9999999990\r\n", ""},
+        FilterCase{"emptyFileStaysEmpty", "", ""}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(FilterFile, missingFileLeavesTheFolderUnchanged)
+{
+    TestFolder folder;
+    folder.write("outro.txt", "x");
+    FiltrarBatidas(folder.path());
+    EXPECT_EQ(folder.entries(), QStringList{"outro.txt"});
+}
+
+TEST(FilterFile, twiceIsTheSameAsOnce)
+{
+    TestFolder folder;
+    folder.write("batidas.txt", "aaaaaaaaa3x\nb\naaaaaaaaa4\naaaaaaaaa3y");
+    FiltrarBatidas(folder.path());
+    const QByteArray once = folder.read("batidas.txt");
+    FiltrarBatidas(folder.path());
+    EXPECT_EQ(folder.read("batidas.txt"), once);
+}
+
+TEST(FilterFile, largeRandomFilesMatchThePlainModel)
+{
+    // Lines of every length, some far longer than the filter's read size, so that
+    // line starts, tenth characters and CR LF pairs fall across its reads.
+    for (const quint32 seed : {1u, 2u, 3u}) {
+        QRandomGenerator random(seed);
+        QByteArray in;
+        while (in.size() < 14 * 1024 * 1024) {
+            const int kind = random.bounded(100);
+            const qsizetype length = kind == 0 ? random.bounded(9 << 20) : kind < 10 ? random.bounded(12) : random.bounded(80);
+            QByteArray line(length, 'x');
+            for (char &c : line)
+                c = "0123456789\r3 \xe7"[random.bounded(14)];
+            if (length >= 10 && random.bounded(2))
+                line[9] = '3';
+            in += line + (random.bounded(3) ? "\r\n" : "\n");
+        }
+        if (seed == 2)
+            in.chop(2); // no ending on the last line
+        TestFolder folder;
+        folder.write("batidas.txt", in);
+        FiltrarBatidas(folder.path());
+        EXPECT_TRUE(folder.read("batidas.txt") == reference(in)) << "seed " << seed;
+    }
+}
+
+TEST(FilterFile, failingPartWayKeepsTheOriginalAndRemovesTheWorkFile)
+{
+    TestFolder folder;
+    QByteArray in;
+    for (int i = 0; i < 200000; ++i)
+        in += "000000000316122026080012012345672\r\n";
+    folder.write("batidas.txt", in);
+
+    // A file-size limit stands for a full disk; a limit hit reports EFBIG
+    // instead of killing the process once SIGXFSZ is ignored.
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    EXPECT_THROW(FiltrarBatidas(folder.path()), IoError);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(folder.read("batidas.txt") == in);
+    EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});
+}
+
+TEST(FilterFile, workFileThatCannotBeCreatedIsAnIoError)
+{
+    TestFolder folder;
+    folder.write("batidas.txt", "aaaaaaaaa3\r\nb\r\n");
+    ASSERT_TRUE(QDir(folder.path()).mkpath("batidas.tmp/x"));
+    try {
+        FiltrarBatidas(folder.path());
+        FAIL();
+    } catch (const IoError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("batidas.tmp"))) << error.message().toStdString();
+    }
+    EXPECT_EQ(folder.read("batidas.txt"), "aaaaaaaaa3\r\nb\r\n");
+}
