@@ -1,0 +1,13 @@
+// ConKronodex N: edits where clock N is reached, in ConfigNNN.ini.
+
+#include "ConfiguratorProgram.h"
+#include "Platform.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ConKronodex"));
+    return runConKronodex(QApplication::arguments(), platform::executableFolder());
+}

@@ -1,0 +1,138 @@
+#include "uKronodex.h"
+
+#include "Cp1252.h"
+#include "Dialogs.h"
+#include "Errors.h"
+#include "Formata.h"
+#include "Platform.h"
+#include "TopLevelHandler.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QLabel *blackLabel(const QString &text, QWidget *parent, const char *name, int x, int y)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setStyleSheet(QStringLiteral("color: black"));
+    label->move(x, y);
+    return label;
+}
+
+QLineEdit *edit(QWidget *parent, const char *name, int x, int y, int width)
+{
+    auto *line = new QLineEdit(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setGeometry(x, y, width, 21);
+    return line;
+}
+
+QPushButton *button(const QString &text, QWidget *parent, const char *name, int x)
+{
+    auto *push = new QPushButton(text, parent);
+    push->setObjectName(QString::fromLatin1(name));
+    push->setGeometry(x, 207, 73, 23);
+    return push;
+}
+
+// An address goes on one line of the settings file, in Windows-1252: a line
+// break would split the file, and a character without a byte would become "?".
+bool fitsOnASettingsLine(const QString &address)
+{
+    for (const QChar c : address)
+        if (c.category() == QChar::Other_Control)
+            return false;
+    bool encodable = false;
+    cp1252::fromUnicode(address, &encodable);
+    return encodable;
+}
+
+} // namespace
+
+TfrmConfig::TfrmConfig(EquipmentSettings &settings, const QByteArray &firstArgument, const QString &executableFolder,
+                       QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmConfig"));
+    setWindowTitle(QStringLiteral("Configurações do Equipamento"));
+    setFixedSize(338, 237);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Dados do Equipamento"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(8, 8, 322, 193);
+    Label4 = blackLabel(QStringLiteral("N° Equipamento"), GroupBox1, "Label4", 20, 26);
+    txtNUMEQUIP = edit(GroupBox1, "txtNUMEQUIP", 20, 45, 77);
+    txtNUMEQUIP->setEnabled(false);
+    txtNUMEQUIP->setReadOnly(true);
+    Label1 = blackLabel(QStringLiteral("Endereço IP / Host Name"), GroupBox1, "Label1", 20, 83);
+    txtIP = edit(GroupBox1, "txtIP", 20, 102, 285);
+    Label2 = blackLabel(QStringLiteral("Porta"), GroupBox1, "Label2", 20, 141);
+    Edit1 = edit(GroupBox1, "Edit1", 21, 160, 76);
+    Edit1->setMaxLength(5);
+    Label4->setBuddy(txtNUMEQUIP);
+    Label1->setBuddy(txtIP);
+    Label2->setBuddy(Edit1);
+    cmdCONCLUIR = button(QStringLiteral("Concluir"), this, "cmdCONCLUIR", 178);
+    cmdFECHAR = button(QStringLiteral("Fechar"), this, "cmdFECHAR", 257);
+    cmdCONCLUIR->setDefault(true);
+
+    connect(cmdCONCLUIR, &QPushButton::clicked, this, &TfrmConfig::cmdCONCLUIRClick);
+    connect(cmdFECHAR, &QPushButton::clicked, this, &QWidget::close);
+
+    if (const QScreen *screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
+}
+
+void TfrmConfig::FormCreate(const QByteArray &firstArgument, const QString &executableFolder)
+{
+    m_settings.NumEquip = equipmentNumberFromInteger(firstArgument);
+    m_settings.Caminho = executableFolder;
+    m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
+    ConfigLer(m_settings, ConfigReadMode::KeepEquipmentNumber);
+    txtIP->setText(cp1252::toUnicode(m_settings.IP));
+    txtNUMEQUIP->setText(cp1252::toUnicode(m_settings.NumEquip));
+    Edit1->setText(cp1252::toUnicode(m_settings.Porta));
+}
+
+void TfrmConfig::cmdCONCLUIRClick()
+{
+    platform::processPendingMessages();
+    if (!ValidaDados())
+        return;
+    AtualizaVariaveis();
+    if (runHandler(this, [&] { ConfigGravar(m_settings); }))
+        close();
+}
+
+bool TfrmConfig::ValidaDados()
+{
+    const QString address = txtIP->text();
+    if (address.trimmed().isEmpty() || !fitsOnASettingsLine(address)) {
+        dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Preencha o campo IP/Host Name"));
+        return false;
+    }
+    if (!Edit1->text().isEmpty()) {
+        try {
+            toInt32(cp1252::fromUnicode(Edit1->text()));
+        } catch (const ConversionError &) {
+            dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Preencha a porta corretamente"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmConfig::AtualizaVariaveis()
+{
+    m_settings.IP = cp1252::fromUnicode(txtIP->text());
+    m_settings.NumEquip = cp1252::fromUnicode(txtNUMEQUIP->text());
+    m_settings.Porta = cp1252::fromUnicode(Edit1->text());
+}

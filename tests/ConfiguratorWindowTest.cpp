@@ -1,0 +1,167 @@
+// The configurator's window, offscreen.
+
+#include "ConfiguratorProgram.h"
+#include "DialogRecorder.h"
+#include "TestFolder.h"
+#include "uKronodex.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConfiguratorWindow : public ::testing::Test {
+protected:
+    TestFolder folder;
+    DialogRecorder boxes;
+    EquipmentSettings settings;
+    std::unique_ptr<TfrmConfig> window;
+
+    void open(const QByteArray &argument = "7")
+    {
+        window = std::make_unique<TfrmConfig>(settings, argument, folder.path());
+        window->show();
+    }
+    QLineEdit *line(const char *name) const { return window->findChild<QLineEdit *>(name); }
+    void type(const char *name, const QString &text) const
+    {
+        line(name)->clear();
+        QTest::keyClicks(line(name), text);
+    }
+    void click(const char *name) const
+    {
+        QTest::mouseClick(window->findChild<QPushButton *>(name), Qt::LeftButton);
+    }
+};
+
+struct ValidationCase {
+    const char *name;
+    QString address, port;
+    QString warning; // empty: accepted
+};
+
+inline void PrintTo(const ValidationCase &c, std::ostream *os) { *os << c.name; }
+
+class Validation : public ConfiguratorWindow, public ::testing::WithParamInterface<ValidationCase> {};
+
+const QString kAddressWarning = QStringLiteral("Preencha o campo IP/Host Name");
+const QString kPortWarning = QStringLiteral("Preencha a porta corretamente");
+
+} // namespace
+
+TEST_P(Validation, ValidaDados)
+{
+    const ValidationCase &c = GetParam();
+    open();
+    line("txtIP")->setText(c.address); // setText, as a paste would: keeps line breaks
+    line("Edit1")->setText(c.port);
+    EXPECT_EQ(window->ValidaDados(), c.warning.isEmpty());
+    EXPECT_EQ(boxes.texts(), c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+    if (!c.warning.isEmpty()) {
+        EXPECT_EQ(boxes.boxes[0].first, dialogs::Kind::Warning);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Validation,
+    ::testing::Values(ValidationCase{"emptyAddress", "", "3000", kAddressWarning},
+                      ValidationCase{"onlySpaces", "   ", "3000", kAddressWarning},
+                      ValidationCase{"lineBreak", "10.0.0.1\n10.0.0.2", "3000", kAddressWarning},
+                      ValidationCase{"carriageReturn", "10.0.0.1\r", "3000", kAddressWarning},
+                      ValidationCase{"tab", "10.0.0.1\t", "3000", kAddressWarning},
+                      ValidationCase{"notWindows1252", QStringLiteral("relógio-北京"), "3000", kAddressWarning},
+                      ValidationCase{"accentsFit", QStringLiteral("relógio.local"), "3000", ""},
+                      ValidationCase{"emptyPortAccepted", "10.0.0.1", "", ""},
+                      ValidationCase{"portWithLetter", "10.0.0.1", "30a0", kPortWarning},
+                      ValidationCase{"portWithSpace", "10.0.0.1", "30 0", kPortWarning},
+                      ValidationCase{"negativePortAccepted", "10.0.0.1", "-1", ""},
+                      ValidationCase{"anyFiveDigitsAccepted", "10.0.0.1", "99999", ""},
+                      ValidationCase{"addressCheckedFirst", " ", "x", kAddressWarning}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ConfiguratorWindow, newFileIsCreatedWithItsThreeLines)
+{
+    open();
+    EXPECT_EQ(line("txtNUMEQUIP")->text(), "007");
+    EXPECT_EQ(line("txtIP")->text(), "");
+    EXPECT_EQ(line("Edit1")->text(), "");
+    EXPECT_FALSE(line("txtNUMEQUIP")->isEnabled());
+    line("txtIP")->setText(QStringLiteral("  relógio.local ")); // typed keys are ASCII only in QTest
+    type("Edit1", "7510123"); // the edit takes five characters
+    click("cmdCONCLUIR");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_EQ(folder.read("Config007.ini"), "  rel\xf3gio.local \r\n007\r\n75101\r\n");
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ConfiguratorWindow, existingFileIsShownAndRewritten)
+{
+    folder.write("Config012.ini", "10.0.0.9\n012\n3000\n");
+    open("12");
+    EXPECT_EQ(line("txtIP")->text(), "10.0.0.9");
+    EXPECT_EQ(line("txtNUMEQUIP")->text(), "012");
+    EXPECT_EQ(line("Edit1")->text(), "3000");
+    type("Edit1", "");
+    click("cmdCONCLUIR");
+    EXPECT_EQ(folder.read("Config012.ini"), "10.0.0.9\r\n012\r\n\r\n");
+    EXPECT_EQ(folder.entries(), QStringList{"Config012.ini"});
+}
+
+TEST_F(ConfiguratorWindow, refusalKeepsTheWindowAndTheFile)
+{
+    folder.write("Config007.ini", "10.0.0.9\r\n007\r\n3000\r\n");
+    open();
+    line("txtIP")->setText("10.0.0.1\r\nmalicioso");
+    click("cmdCONCLUIR");
+    EXPECT_EQ(boxes.texts(), QStringList{kAddressWarning});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(line("txtIP")->text(), "10.0.0.1\r\nmalicioso");
+    EXPECT_EQ(folder.read("Config007.ini"), "10.0.0.9\r\n007\r\n3000\r\n");
+}
+
+TEST_F(ConfiguratorWindow, fecharLeavesTheFileUntouched)
+{
+    folder.write("Config007.ini", "10.0.0.9\r\n007\r\n3000\r\n");
+    open();
+    type("txtIP", "outro");
+    click("cmdFECHAR");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(folder.read("Config007.ini"), "10.0.0.9\r\n007\r\n3000\r\n");
+}
+
+TEST_F(ConfiguratorWindow, argumentThatIsNotANumber)
+{
+    open("sete");
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("'sete' não é um número inteiro válido")});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(line("txtNUMEQUIP")->text(), "");
+    type("txtIP", "10.0.0.1");
+    click("cmdCONCLUIR");
+    ASSERT_EQ(boxes.texts().size(), 2);
+    EXPECT_TRUE(boxes.texts()[1].startsWith(QStringLiteral("Não foi possível gravar o arquivo")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(folder.entries().isEmpty());
+}
+
+TEST_F(ConfiguratorWindow, layoutAndCaptions)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Configurações do Equipamento"));
+    EXPECT_EQ(window->size(), QSize(338, 237));
+    EXPECT_EQ(line("Edit1")->maxLength(), 5);
+    EXPECT_EQ(window->findChild<QLabel *>("Label4")->text(), QStringLiteral("N° Equipamento"));
+}
+
+TEST(ConfiguratorProgram, withoutArgumentOnlyTheMessageBox)
+{
+    DialogRecorder boxes;
+    EXPECT_EQ(runConKronodex({"ConKronodex"}, QStringLiteral("/nonexistent/")), 1);
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Número do equipamento não informado!")});
+    EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
