@@ -2,9 +2,11 @@
 //
 //   SimKronodex [--listen ADDRESS] [--port PORT] [--data DIR] [faults...]
 //   SimKronodex punch [--host HOST] --port PORT --pis PIS [--at "DD/MM/AAAA HH:MM"] [--count N]
+//   SimKronodex seed --data DIR
 
 #include "ClockServer.h"
 #include "ClockStore.h"
+#include "DemoData.h"
 #include "PunchCommand.h"
 #include "Socket.h"
 
@@ -22,7 +24,8 @@ namespace {
 const char *const kUsage =
     "uso: SimKronodex [--listen ENDEREÇO] [--port PORTA] [--data PASTA]\n"
     "                 [--silent] [--refuse-writes] [--drop-after BYTES] [--delay MS]\n"
-    "     SimKronodex punch [--host ENDEREÇO] --port PORTA --pis PIS [--at \"DD/MM/AAAA HH:MM\"] [--count N]\n";
+    "     SimKronodex punch [--host ENDEREÇO] --port PORTA --pis PIS [--at \"DD/MM/AAAA HH:MM\"] [--count N]\n"
+    "     SimKronodex seed --data PASTA\n";
 
 int usage(const std::string &problem)
 {
@@ -87,6 +90,8 @@ int main(int argc, char **argv)
     try {
         if (argc > 1 && std::strcmp(argv[1], "punch") == 0)
             return runPunch(argc - 1, argv + 1);
+        if (argc > 1 && std::strcmp(argv[1], "seed") == 0)
+            return runSeed(argc - 1, argv + 1);
         if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
             std::fputs(kUsage, stdout);
             return 0;
