@@ -5,9 +5,8 @@ function(kronodex_program name)
   add_executable(${name} ${ARGN})
   set_target_properties(${name} PROPERTIES
     WIN32_EXECUTABLE ON
-    BUILD_RPATH "$ORIGIN"
     INSTALL_RPATH "$ORIGIN"
-    BUILD_WITH_INSTALL_RPATH OFF)
+    BUILD_WITH_INSTALL_RPATH ON) # the build's bin/ is laid out as an installation
   if(NOT WIN32)
     # RUNPATH rather than RPATH, so a library beside the program wins as on Windows.
     target_link_options(${name} PRIVATE "LINKER:--enable-new-dtags")

@@ -35,8 +35,12 @@ protected:
         window = std::make_unique<TForm1>(settings, argument, folder.path(), clock, pauses.function());
         window->show();
     }
-    // The timer's work, without waiting for it.
-    void run() { window->findChild<QPushButton *>("Button1")->click(); }
+    // The timer's work, without waiting for it (and without it firing again meanwhile).
+    void run()
+    {
+        window->findChild<QTimer *>("Timer1")->stop();
+        window->findChild<QPushButton *>("Button1")->click();
+    }
     QString status() const { return window->findChild<QLabel *>("Label2")->text(); }
     QByteArrayList collectCall(const QByteArray &host, const QByteArray &port) const
     {

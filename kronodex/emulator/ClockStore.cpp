@@ -43,10 +43,8 @@ static void syncFolder(const std::string &folder)
     }
 }
 
-ClockStore::ClockStore(std::string folder) : m_folder(std::move(folder))
+ClockStore::ClockStore(std::string folder) : m_folder(folder.empty() ? std::string(".") : std::move(folder))
 {
-    if (m_folder.empty())
-        m_folder = ".";
     if (::mkdir(m_folder.c_str(), 0755) != 0 && errno != EEXIST)
         throw systemError("não foi possível criar a pasta " + m_folder);
     load();

@@ -1,0 +1,228 @@
+// The suite as it is deployed: the real programs and libKronodex.so laid side by
+// side in a folder, talking to a real SimKronodex on loopback.
+
+#include "ClockLibrary.h"
+#include "CollectionOutcome.h"
+#include "DialogRecorder.h"
+#include "Emulator.h"
+#include "ExportLines.h"
+#include "Kronodex.h"
+#include "ScriptedClock.h"
+#include "TestFolder.h"
+#include "Unit1.h"
+#include "uKronodex.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kPisJose = "12012345672", kPisMaria = "12345678900", kPisJoao = "20012345673";
+
+class Suite : public ::testing::Test {
+protected:
+    TestFolder folder;
+    TestFolder clockData;
+    std::unique_ptr<Emulator> clock;
+    QString previousDirectory = QDir::currentPath();
+
+    void SetUp() override
+    {
+        for (const char *file : {"EnvKronodex", "RecKronodex", "ConKronodex", "libKronodex.so"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/") + file, folder.file(file))) << file;
+        startClock();
+    }
+    void TearDown() override { QDir::setCurrent(previousDirectory); }
+
+    void startClock(const QStringList &faults = {})
+    {
+        if (clock)
+            clock->restart(faults);
+        else
+            clock = std::make_unique<Emulator>(clockData.file("relogio"), faults);
+        folder.write("Config007.ini", "127.0.0.1\r\n007\r\n" + clock->port() + "\r\n");
+    }
+
+    // RecKronodex N as the host application starts it; its exit status, and how long it took.
+    int collect(qint64 *elapsed = nullptr)
+    {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        process.start(folder.file("RecKronodex"), {QStringLiteral("7")});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        if (elapsed)
+            *elapsed = timer.elapsed();
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << process.readAllStandardError().toStdString();
+        return process.exitCode();
+    }
+
+    QByteArrayList markingLines() const
+    {
+        QByteArrayList lines = folder.read("batidas.txt").split('\n');
+        lines.removeAll(QByteArray());
+        return lines;
+    }
+
+    // The collector's run in this process, at once; returns the outcome text.
+    static QString runCollectorWindow(TForm1 &window)
+    {
+        window.findChild<QTimer *>("Timer1")->stop();
+        window.findChild<QPushButton *>("Button1")->click();
+        return window.findChild<QLabel *>("Label2")->text();
+    }
+
+    void registerEmployees()
+    {
+        LinkedClockLibrary library;
+        for (const QByteArray &pis : {kPisJose, kPisMaria})
+            ASSERT_EQ(library.cadastroFuncionario("127.0.0.1", clock->port(), "I", pis, "Nome", "00000001"), 13);
+    }
+};
+
+} // namespace
+
+TEST_F(Suite, registrationsSentFromTheWindowReachTheClock)
+{
+    folder.write("emp_sai.txt", employerLine('0', "11222333000181", "Padaria S\xe3o Jo\xe3o Ltda", "Rua A, 1") + "\r\n");
+    folder.write("fun_sai.txt", employeeLine("1001", "Jos\xe9 da Silva", kPisJose, "I") + "\r\n" +
+                                    employeeLine("1002", "Maria da Concei\xe7\xe3o", kPisMaria, "I") + "\r\n" +
+                                    employeeLine("1003", "PIS errado", "12012345670", "I") + "\r\n" +
+                                    employeeLine("1004", "Jo\xe3o", kPisJoao, "A") + "\r\n");
+    DialogRecorder boxes;
+    EquipmentSettings settings;
+    LinkedClockLibrary library;
+    RecordedPauses pauses;
+    TfrmEnvia window(settings, "7", folder.path(), library, pauses.function());
+    window.show();
+    QApplication::processEvents();
+    auto *list = window.findChild<QListWidget *>("lst");
+
+    QTest::mouseClick(window.findChild<QPushButton *>("cmdEMPRESA"), Qt::LeftButton);
+    EXPECT_EQ(list->item(1)->text(), QStringLiteral("...concluído."));
+    QTest::mouseClick(window.findChild<QPushButton *>("cmdFUNCIONARIOS"), Qt::LeftButton);
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i)
+        lines << list->item(i)->text();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Enviando funcionários..."),
+                                  QStringLiteral("Enviando 4 funcionários..."),
+                                  QStringLiteral("Falha ao enviar funcionario... PIS inválido"),
+                                  QStringLiteral("Falha ao enviar funcionario... Operação inválida"),
+                                  QStringLiteral("...concluído")}));
+    EXPECT_EQ(folder.read("envio_ok.txt"), kPisJose + "\r\n" + kPisMaria + "\r\n");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    // Everything the clock holds, unfiltered.
+    ASSERT_EQ(coletaMarcacao("127.0.0.1", clock->port(), folder.file("tudo.txt").toLocal8Bit(), "T"), 7);
+    const QByteArrayList afd = folder.read("tudo.txt").split('\n');
+    EXPECT_TRUE(afd.value(1).startsWith("0000000012"));
+    EXPECT_TRUE(afd.value(1).contains("Padaria S\xe3o Jo\xe3o Ltda"));
+    EXPECT_TRUE(afd.value(2).startsWith("0000000025") && afd.value(2).contains("I0" + kPisJose + "Jos\xe9 da Silva"));
+    EXPECT_TRUE(afd.value(3).startsWith("0000000035") && afd.value(3).contains("Maria da Concei\xe7\xe3o"));
+}
+
+TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
+{
+    registerEmployees();
+    ASSERT_TRUE(clock->punch(kPisJose, "16/12/2026 08:00", 2));
+    ASSERT_TRUE(clock->punch(kPisMaria, "16/12/2026 08:05"));
+    qint64 elapsed = 0;
+    EXPECT_EQ(collect(&elapsed), kCollected);
+    EXPECT_EQ(markingLines(), (QByteArrayList{"000000003316122026080001201234567" "2\r",
+                                              "000000004316122026080101201234567" "2\r",
+                                              "000000005316122026080501234567890" "0\r"}));
+    EXPECT_GT(elapsed, 2900); // about a second before, two seconds after
+    EXPECT_LT(elapsed, 10000);
+    EXPECT_FALSE(folder.exists("batidas.tmp"));
+
+    // A second collection finds nothing new.
+    DialogRecorder boxes;
+    EquipmentSettings settings;
+    LinkedClockLibrary library;
+    RecordedPauses pauses;
+    TForm1 window(settings, "7", folder.path(), library, pauses.function());
+    EXPECT_EQ(runCollectorWindow(window), QStringLiteral("Não existem marcações a serem coletadas"));
+    EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollected));
+    EXPECT_EQ(markingLines().size(), 3); // the earlier file, filtered again, unchanged
+}
+
+struct FaultCase {
+    const char *name;
+    QStringList faults;
+    QString text;
+};
+
+inline void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
+
+class SuiteFaults : public Suite, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(SuiteFaults, failedCollectionIsReportedAndLosesNothing)
+{
+    registerEmployees();
+    ASSERT_TRUE(clock->punch(kPisJose, "16/12/2026 08:00", 20));
+    const FaultCase &c = GetParam();
+    if (c.faults == QStringList{"down"})
+        clock->stop();
+    else
+        startClock(c.faults);
+
+    DialogRecorder boxes;
+    EquipmentSettings settings;
+    LinkedClockLibrary library;
+    RecordedPauses pauses;
+    QElapsedTimer timer;
+    timer.start();
+    TForm1 window(settings, "7", folder.path(), library, pauses.function());
+    EXPECT_EQ(runCollectorWindow(window), c.text);
+    EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollectionFailed));
+    EXPECT_LT(timer.elapsed(), 6 * 5000 + 3000); // six attempts, each bounded by the library's wait
+    EXPECT_FALSE(folder.exists("batidas.txt"));
+
+    startClock();
+    EXPECT_EQ(collect(), kCollected);
+    EXPECT_EQ(markingLines().size(), 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SuiteFaults,
+                         ::testing::Values(FaultCase{"down", {"down"}, QStringLiteral("Relógio Desconectado")},
+                                           FaultCase{"silent", {"--silent"}, QStringLiteral("Sem resposta")},
+                                           FaultCase{"dropped", {"--drop-after", "200"}, QStringLiteral("Sem resposta")}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Suite, collectorEndsWithAFailureStatusWhenTheClockIsDown)
+{
+    clock->stop();
+    qint64 elapsed = 0;
+    EXPECT_EQ(collect(&elapsed), kCollectionFailed);
+    EXPECT_LT(elapsed, 10000);
+    EXPECT_FALSE(folder.exists("batidas.txt"));
+}
+
+TEST_F(Suite, anotherLibraryBesideTheProgramsReplacesOurs)
+{
+    // The programs look for the library in their own folder first, as on Windows.
+    const QString elf = folder.file("RecKronodex");
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), elf});
+    ASSERT_TRUE(readelf.waitForFinished());
+    const QByteArray dynamic = readelf.readAllStandardOutput();
+    EXPECT_TRUE(dynamic.contains("RUNPATH")) << dynamic.constData();
+    EXPECT_TRUE(dynamic.contains("[$ORIGIN]"));
+    EXPECT_TRUE(dynamic.contains("[libKronodex.so]"));
+
+    QFile::remove(folder.file("libKronodex.so"));
+    QProcess missing;
+    missing.start(elf, {QStringLiteral("7")});
+    ASSERT_TRUE(missing.waitForFinished(10000));
+    EXPECT_NE(missing.exitCode(), 0);
+    EXPECT_TRUE(missing.readAllStandardError().contains("libKronodex.so"));
+}
