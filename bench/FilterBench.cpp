@@ -1,0 +1,89 @@
+// The punch filter's throughput beside grep and cp on the same generated file.
+//
+//   bench_filter [MEGABYTES] [FOLDER]     (defaults: 512, a temporary folder)
+
+#include "PunchFilter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// An AFD file as a busy clock writes it: mostly markings, some employee records.
+void generate(const QString &path, qint64 megabytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    QByteArray block;
+    for (int nsr = 1; block.size() < (1 << 20); ++nsr) {
+        const QByteArray number = QByteArray::number(nsr).rightJustified(9, '0');
+        if (nsr % 10 == 0)
+            block += number + "5161220260800I012012345672" + QByteArray("Jos\xe9 da Silva").leftJustified(52) + "\r\n";
+        else
+            block += number + "3161220260800012012345672\r\n";
+    }
+    for (qint64 written = 0; written < megabytes << 20; written += block.size())
+        file.write(block);
+}
+
+double seconds(const std::function<void()> &work)
+{
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    return best;
+}
+
+void shell(const QString &command)
+{
+    if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}) != 0)
+        qFatal("failed: %s", qPrintable(command));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
+    QTemporaryDir temporary;
+    const QString folder = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path()) + QLatin1Char('/');
+    const QString source = folder + QStringLiteral("source.txt");
+    generate(source, megabytes);
+    const double size = QFileInfo(source).size() / 1e6;
+
+    const double cp = seconds([&] { shell(QStringLiteral("cp '%1' '%2copy.txt'").arg(source, folder)); });
+    const double grep = seconds([&] {
+        shell(QStringLiteral("LC_ALL=C grep -a '^.........3' '%1' > '%2grep.txt'").arg(source, folder));
+    });
+    // The filter replaces its input, so each run gets a fresh copy, untimed.
+    double filter = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        shell(QStringLiteral("cp '%1' '%2batidas.txt'").arg(source, folder));
+        QElapsedTimer timer;
+        timer.start();
+        FiltrarBatidas(folder);
+        filter = std::min(filter, timer.nsecsElapsed() / 1e9);
+    }
+
+    std::printf("file: %.0f MB of AFD records (90%% markings)\n", size);
+    std::printf("%-16s %8.3f s %8.0f MB/s\n", "cp", cp, size / cp);
+    std::printf("%-16s %8.3f s %8.0f MB/s\n", "grep", grep, size / grep);
+    std::printf("%-16s %8.3f s %8.0f MB/s\n", "FiltrarBatidas", filter, size / filter);
+    std::printf("filter vs grep: %.1fx the throughput (goal: at least 3x)\n", grep / filter);
+    std::printf("filter vs cp:   %.2fx the time (goal: at most 2x)\n", filter / cp);
+    return 0;
+}

@@ -1,0 +1,27 @@
+// The settings reader on any file a disk could hold.
+
+#include "EquipmentSettings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static QTemporaryDir folder;
+    EquipmentSettings settings;
+    settings.Caminho = folder.path() + QLatin1Char('/');
+    settings.ArquivoConfig = QStringLiteral("Config007.ini");
+    settings.NumEquip = "007";
+    QFile file(settings.configFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 0;
+    file.write(reinterpret_cast<const char *>(data), qint64(size));
+    file.close();
+    ConfigLer(settings, ConfigReadMode::ClearAll);
+    for (const QByteArray *value : {&settings.IP, &settings.NumEquip, &settings.Porta})
+        if (value->contains('\n'))
+            __builtin_trap();
+    return 0;
+}

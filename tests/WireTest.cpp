@@ -1,0 +1,137 @@
+#include "Emulator.h"
+#include "Kronodex.h"
+#include "Socket.h"
+#include "TestFolder.h"
+#include "Wire.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace kronodex;
+using namespace std::chrono_literals;
+
+static std::string payloadOf(const std::string &frame) { return frame.substr(4); }
+
+TEST(Wire, everyByteRoundTrips)
+{
+    std::string all;
+    for (int c = 0; c < 256; ++c)
+        all.push_back(static_cast<char>(c));
+    const wire::Message sent{wire::kFuncionario, {"I", all, "", std::string(70000, 'x')}};
+    const std::string frame = wire::encode(sent);
+    const auto header = reinterpret_cast<const unsigned char *>(frame.data());
+    EXPECT_EQ(wire::payloadLength(header, wire::kMaxAnswerBytes), frame.size() - 4);
+    EXPECT_FALSE(wire::payloadLength(header, wire::kMaxRequestBytes)); // over the request bound
+    const auto decoded = wire::decodeRequest(payloadOf(frame));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->fields, sent.fields);
+}
+
+TEST(Wire, malformedPayloadsAreRefused)
+{
+    const std::string good = payloadOf(wire::encode({wire::kColeta, {"N"}}));
+    ASSERT_TRUE(wire::decodeRequest(good));
+    const std::string cases[] = {
+        "",
+        "C",
+        good.substr(0, good.size() - 1),                 // a field running past the end
+        good + "x",                                      // bytes left over
+        std::string("C\x09", 2),                         // more fields than allowed
+        payloadOf(wire::encode({'Z', {"N"}})),           // unknown kind
+        payloadOf(wire::encode({wire::kColeta, {}})),    // wrong field count
+        payloadOf(wire::encode({wire::kResultado, {"7"}})), // an answer is no request
+    };
+    for (const std::string &payload : cases)
+        EXPECT_FALSE(wire::decodeRequest(payload)) << testing::PrintToString(payload);
+    EXPECT_TRUE(wire::decodeAnswer(payloadOf(wire::encode({wire::kResultado, {"-7"}}))));
+    for (const char *code : {"", "7a", " 7", "99999999999999999999"})
+        EXPECT_FALSE(wire::decodeAnswer(payloadOf(wire::encode({wire::kResultado, {code}})))) << code;
+    const unsigned char tooSmall[4] = {0, 0, 0, 1};
+    EXPECT_FALSE(wire::payloadLength(tooSmall, wire::kMaxAnswerBytes));
+}
+
+namespace {
+
+// A peer that answers every connection with the given bytes, then closes.
+class FakeClock {
+public:
+    explicit FakeClock(std::string reply) : m_reply(std::move(reply))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        EXPECT_EQ(::listen(m_listener, 4), 0);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = std::to_string(ntohs(address.sin_port));
+        m_thread = std::thread([this] {
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            char request[256];
+            (void)::recv(connection, request, sizeof request, 0);
+            (void)::send(connection, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+            std::this_thread::sleep_for(200ms);
+            ::close(connection);
+        });
+    }
+    ~FakeClock()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    const char *port() const { return m_port.c_str(); }
+
+private:
+    std::string m_reply;
+    int m_listener = -1;
+    std::string m_port;
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(Wire, libraryRefusesWhatAPeerShouldNotSend)
+{
+    const std::string answers[] = {
+        std::string("\xff\xff\xff\xff", 4) + "R",              // an answer larger than any allowed
+        std::string("\x00\x00\x00\x03", 4) + "R\x05x",          // a payload that does not parse
+        wire::encode({wire::kResultado, {"13x"}}),              // a code that is no number
+        wire::encode({wire::kDados, {"5", "0000000053..."}}),   // data where a result belongs
+        std::string("\x00\x00\x10\x00", 4) + "R",               // cut short
+    };
+    for (const std::string &answer : answers) {
+        FakeClock peer(answer);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(cadastroFuncionario("127.0.0.1", peer.port(), "I", "12012345672", "Nome", "00000001"), 11)
+            << testing::PrintToString(answer);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    }
+}
+
+TEST(Wire, emulatorDropsMalformedRequestsAndGoesOn)
+{
+    TestFolder folder;
+    Emulator clock(folder.file("relogio"));
+    const auto port = static_cast<std::uint16_t>(clock.port().toUInt());
+    for (const std::string &garbage : {std::string("\xff\xff\xff\xff", 4), std::string("\x00\x00\x00\x02" "Z\x00", 6),
+                                       std::string("GET / HTTP/1.0\r\n\r\n")}) {
+        net::Socket socket = net::connectTo("127.0.0.1", port, 2s);
+        ASSERT_TRUE(socket.valid());
+        ASSERT_EQ(net::sendAll(socket, garbage, 2s), net::Status::Ok);
+        std::string payload;
+        EXPECT_EQ(net::receiveFrame(socket, wire::kMaxAnswerBytes, 5s, 5s, payload), net::Status::Closed);
+    }
+    EXPECT_EQ(cadastroFuncionario("127.0.0.1", clock.port(), "I", "12012345672", "Nome", "00000001"), 13);
+    EXPECT_TRUE(clock.running());
+}
