@@ -6,33 +6,56 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr qsizetype kChunk = 4 << 20;
+constexpr qint64 kMapWindow = 64 << 20; // large enough to be fast, small enough to stay out of the way
 constexpr qsizetype kTypePosition = 9; // 0-based: the 10th character
 constexpr char kMarking = '3';
+constexpr char kCrLf[] = "\r\n";
 
 // Streams the lines of a file through the test on their 10th character, whatever
-// their length: memory stays at two chunks however large the file or its lines.
+// their length: memory stays bounded however large the file or its lines.
 class MarkingFilter {
 public:
-    explicit MarkingFilter(AtomicFileWriter &out) : m_out(out) { m_pending.reserve(kChunk); }
+    explicit MarkingFilter(AtomicFileWriter &out) : m_out(out) { m_pending.reserve(2 * kChunk); }
 
     void feed(const char *data, qsizetype size)
     {
         const char *const end = data + size;
-        while (data < end) {
-            const char *newline = static_cast<const char *>(std::memchr(data, '\n', std::size_t(end - data)));
-            const char *stop = newline ? newline : end;
-            consume(data, stop);
+        if (m_column > 0) { // a line begun in an earlier chunk
+            const char *newline = findNewline(data, end);
+            consume(data, newline ? newline : end);
             if (!newline)
                 return;
             endLine();
             data = newline + 1;
         }
+        // Whole lines: consecutive kept CR LF lines are copied as one run.
+        const char *runStart = data, *runEnd = data;
+        for (const char *newline; data < end && (newline = findNewline(data, end)); data = newline + 1) {
+            if (newline - data <= kTypePosition || data[kTypePosition] != kMarking)
+                continue;
+            if (newline[-1] == '\r') {
+                if (runEnd != data) {
+                    append(runStart, runEnd);
+                    runStart = data;
+                }
+                runEnd = newline + 1;
+            } else { // an LF line gets its CR
+                append(runStart, runEnd);
+                append(data, newline);
+                append(kCrLf, kCrLf + 2);
+                runStart = runEnd = newline + 1;
+            }
+        }
+        append(runStart, runEnd);
+        if (data < end)
+            consume(data, end); // a line that goes on in the next chunk
     }
 
     void finish()
@@ -79,6 +102,20 @@ private:
         m_decision = Decision::Undecided;
     }
 
+    static const char *findNewline(const char *from, const char *to)
+    {
+        return static_cast<const char *>(std::memchr(from, '\n', std::size_t(to - from)));
+    }
+
+    // Whole lines, from the fast path.
+    void append(const char *from, const char *to)
+    {
+        m_pending.insert(m_pending.end(), from, to);
+        if (qsizetype(m_pending.size()) >= kChunk)
+            flush();
+    }
+
+    // Part of a line cut by the chunks.
     void write(const char *data, qsizetype size)
     {
         m_pending.insert(m_pending.end(), data, data + size);
@@ -104,7 +141,9 @@ private:
 
 } // namespace
 
-void FiltrarBatidas(const QString &folder)
+void FiltrarBatidas(const QString &folder) { FiltrarBatidas(folder, kMapWindow); }
+
+void FiltrarBatidas(const QString &folder, qint64 mapWindow)
 {
     const QString path = folder + QStringLiteral("batidas.txt");
     if (!QFile::exists(path))
@@ -114,14 +153,27 @@ void FiltrarBatidas(const QString &folder)
         throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), in.errorString());
     AtomicFileWriter out(path, folder + QStringLiteral("batidas.tmp"));
     MarkingFilter filter(out);
-    std::vector<char> chunk(kChunk);
-    for (;;) {
-        const qint64 got = in.read(chunk.data(), kChunk);
-        if (got < 0)
-            throw IoError(IoError::Action::Read, QDir::toNativeSeparators(path), in.errorString());
-        if (got == 0)
+    // Mapped a window at a time: no copy of the input, and no more of it in
+    // memory than one window. Where mapping fails, plain reads do the rest.
+    const qint64 size = in.size();
+    qint64 offset = 0;
+    for (; mapWindow > 0 && offset < size; offset += mapWindow) {
+        const qint64 length = std::min(mapWindow, size - offset);
+        uchar *window = in.map(offset, length);
+        if (!window)
             break;
-        filter.feed(chunk.data(), got);
+        filter.feed(reinterpret_cast<const char *>(window), length);
+        in.unmap(window);
+    }
+    if (offset < size) {
+        if (!in.seek(offset))
+            throw IoError(IoError::Action::Read, QDir::toNativeSeparators(path), in.errorString());
+        std::vector<char> chunk(kChunk);
+        for (qint64 got; (got = in.read(chunk.data(), kChunk)) != 0;) {
+            if (got < 0)
+                throw IoError(IoError::Action::Read, QDir::toNativeSeparators(path), in.errorString());
+            filter.feed(chunk.data(), got);
+        }
     }
     filter.finish();
     in.close();

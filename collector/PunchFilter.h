@@ -8,3 +8,7 @@
 // place of batidas.txt in one rename; on any error batidas.txt is left as it was,
 // batidas.tmp is removed and IoError is raised. No batidas.txt: nothing happens.
 void FiltrarBatidas(const QString &folder);
+
+// The same, mapping mapWindow bytes of the file at a time (a multiple of 64 KiB;
+// 0 reads it without mapping). Tests use small windows so lines fall across them.
+void FiltrarBatidas(const QString &folder, qint64 mapWindow);

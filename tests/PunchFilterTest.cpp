@@ -108,10 +108,12 @@ TEST(FilterFile, largeRandomFilesMatchThePlainModel)
         }
         if (seed == 2)
             in.chop(2); // no ending on the last line
-        TestFolder folder;
-        folder.write("batidas.txt", in);
-        FiltrarBatidas(folder.path());
-        EXPECT_TRUE(folder.read("batidas.txt") == reference(in)) << "seed " << seed;
+        for (const qint64 window : {qint64(64 * 1024), qint64(0)}) {
+            TestFolder folder;
+            folder.write("batidas.txt", in);
+            FiltrarBatidas(folder.path(), window);
+            EXPECT_TRUE(folder.read("batidas.txt") == reference(in)) << "seed " << seed << " window " << window;
+        }
     }
 }
 
