@@ -1,13 +1,35 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: the suite's tests, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each
-# fuzz target.
+# Sets everything up and runs every test: a short run of each fuzz target, the
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the tests of
+# the ordinary build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/kronodex-runtime-$(id -u)}"
+mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+jobs="$(nproc)"
+fuzz_seconds="${FUZZ_SECONDS:-15}"
 
-cmake --preset ci
-cmake --build --preset ci -j "$(nproc)"
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz -j "$jobs" --target fuzz_all
+for target in wire records settings filter; do
+  corpus="build/fuzz/corpus/$target"
+  mkdir -p "$corpus"
+  echo "fuzz_$target: ${fuzz_seconds}s"
+  if ! build/fuzz/bin/fuzz_$target -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+      "$corpus" "fuzz/corpus/$target" > "build/fuzz/$target.log" 2>&1; then
+    tail -n 60 "build/fuzz/$target.log"
+    exit 1
+  fi
+  grep -E '^#[0-9]+.*DONE' "build/fuzz/$target.log" || tail -n 1 "build/fuzz/$target.log"
+done
+
+cmake --preset sanitize > /dev/null
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize
+
+cmake --preset ci > /dev/null
+cmake --build --preset ci -j "$jobs"
 ctest --preset ci
