@@ -1,5 +1,6 @@
 #include "EquipmentSettings.h"
 #include "Errors.h"
+#include "FileSizeLimit.h"
 #include "TestFolder.h"
 
 #include <QDir>
@@ -122,4 +123,18 @@ TEST(ConfigGravar, withoutAFileNameRaisesIoErrorAndWritesNothing)
     EXPECT_THROW(ConfigGravar(settings), IoError);
     EXPECT_TRUE(folder.entries().isEmpty());
     QDir::setCurrent(before);
+}
+
+TEST(ConfigGravar, fullDiskKeepsTheOldFile)
+{
+    TestFolder folder;
+    folder.write("Config007.ini", "old\r\n007\r\n1\r\n");
+    EquipmentSettings settings = settingsIn(folder);
+    settings.IP = QByteArray(4096, 'x');
+    {
+        FileSizeLimit fullDisk(100);
+        EXPECT_THROW(ConfigGravar(settings), IoError);
+    }
+    EXPECT_EQ(folder.read("Config007.ini"), "old\r\n007\r\n1\r\n");
+    EXPECT_EQ(folder.entries(), QStringList{"Config007.ini"});
 }

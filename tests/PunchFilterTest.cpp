@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "FileSizeLimit.h"
 #include "PunchFilter.h"
 #include "TestFolder.h"
 
@@ -7,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -125,17 +124,10 @@ TEST(FilterFile, failingPartWayKeepsTheOriginalAndRemovesTheWorkFile)
         in += "000000000316122026080012012345672\r\n";
     folder.write("batidas.txt", in);
 
-    // A file-size limit stands for a full disk; a limit hit reports EFBIG
-    // instead of killing the process once SIGXFSZ is ignored.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    rlimit limited = previous;
-    limited.rlim_cur = 1 << 20;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    EXPECT_THROW(FiltrarBatidas(folder.path()), IoError);
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    {
+        FileSizeLimit fullDisk(1 << 20);
+        EXPECT_THROW(FiltrarBatidas(folder.path()), IoError);
+    }
 
     EXPECT_TRUE(folder.read("batidas.txt") == in);
     EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});

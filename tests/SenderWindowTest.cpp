@@ -211,6 +211,53 @@ TEST_F(SenderWindow, argumentThatIsNotANumber)
     EXPECT_EQ(folder.read("envio_ok.txt"), "old\r\n"); // nothing after the failed step ran
 }
 
+struct BadInputCase {
+    const char *name;
+    QByteArray file;
+    QString countLine;
+    int calls;
+};
+
+inline void PrintTo(const BadInputCase &c, std::ostream *os) { *os << c.name; }
+
+class SenderBadInput : public SenderWindow, public ::testing::WithParamInterface<BadInputCase> {};
+
+TEST_P(SenderBadInput, endsNormallyWithTheFullCount)
+{
+    folder.write("fun_sai.txt", GetParam().file);
+    clock.fallbackCode = 13;
+    open();
+    click("cmdFUNCIONARIOS");
+    EXPECT_EQ(messages().value(1), GetParam().countLine);
+    EXPECT_EQ(messages().last(), QStringLiteral("...concluído"));
+    EXPECT_EQ(clock.calls.size(), GetParam().calls);
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(idle());
+}
+
+static QByteArray millionShortLines()
+{
+    QByteArray file;
+    for (int i = 0; i < 1000000; ++i)
+        file += "0000000001 curta\r\n";
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SenderBadInput,
+    ::testing::Values(
+        // NUL bytes are bytes like any other; CR alone ends no line.
+        BadInputCase{"nulAndCrOnly",
+                     employeeLine("1", QByteArray("Jo\0\0o", 4), kPisA, "I") + "\r" +
+                         employeeLine("2", "Bruno", kPisB, "I") + "\r",
+                     QStringLiteral("Enviando 1 funcionários..."), 1},
+        BadInputCase{"lineOfMegabytes", employeeLine("1", "Ana", kPisA, "I") + QByteArray(3 << 20, 'x') + "\r\n",
+                     QStringLiteral("Enviando 1 funcionários..."), 1},
+        BadInputCase{"unprintableBytes", employeeLine("1", "\x81\x8d\x7f\x1b", kPisA, "I") + "\r\n",
+                     QStringLiteral("Enviando 1 funcionários..."), 1},
+        BadInputCase{"millionLines", millionShortLines(), QStringLiteral("Enviando 1000000 funcionários..."), 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(SenderProgram, withoutArgumentOnlyTheMessageBox)
 {
     DialogRecorder boxes;

@@ -1,4 +1,5 @@
 #include "Errors.h"
+#include "FileSizeLimit.h"
 #include "TestFolder.h"
 #include "TextFile.h"
 
@@ -60,4 +61,16 @@ TEST(AtomicFileWriter, abandonedWriteLeavesTargetAndNoTemporary)
     }
     EXPECT_EQ(folder.read("batidas.txt"), "original");
     EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});
+}
+
+TEST(LineAppender, fullDiskRaisesAndKeepsWhatWasWritten)
+{
+    TestFolder folder;
+    folder.write("envio_ok.txt", "12012345672\r\n");
+    LineAppender appender(folder.file("envio_ok.txt"));
+    {
+        FileSizeLimit fullDisk(20);
+        EXPECT_THROW(appender.append("12345678900"), IoError);
+    }
+    EXPECT_TRUE(folder.read("envio_ok.txt").startsWith("12012345672\r\n"));
 }
