@@ -36,7 +36,7 @@ TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, con
     bold.setBold(true);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(bold);
-    Label2->setGeometry(24, 25, 270, 16);
+    Label2->setGeometry(24, 25, 272, 16);
     lblNUM->setObjectName(QStringLiteral("lblNUM"));
     lblNUM->setFont(bold);
     lblNUM->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -79,7 +79,7 @@ void TForm1::Timer1Timer()
 void TForm1::Button1Click()
 {
     ProgressBar1->setMinimum(0);
-    Label2->setText(QStringLiteral("Recebendo Marcações"));
+    showStatus(QStringLiteral("Recebendo Marcações"));
     std::int32_t code = 0;
     for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
         platform::processPendingMessages();
@@ -94,10 +94,21 @@ void TForm1::Button1Click()
         finish(kCollectorError); // unattended: nobody would close a window left open
         return;
     }
-    Label2->setText(MensagemErroColeta(code));
+    showStatus(MensagemErroColeta(code));
     platform::processPendingMessages();
     m_pause(kOutcomeShownFor);
     finish(endsCollection(code) ? kCollected : kCollectionFailed);
+}
+
+void TForm1::showStatus(const QString &text)
+{
+    // The whole text must show, up to lblNUM: a smaller type where the window's is too wide.
+    QFont font = Label2->font();
+    font.setPointSizeF(lblNUM->font().pointSizeF());
+    while (QFontMetrics(font).horizontalAdvance(text) > Label2->width() && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.5);
+    Label2->setFont(font);
+    Label2->setText(text);
 }
 
 void TForm1::finish(int status)

@@ -32,6 +32,7 @@ public:
 private:
     void FormCreate(const QByteArray &firstArgument, const QString &executableFolder);
     void Timer1Timer();
+    void showStatus(const QString &text);
     void finish(int status);
 
     EquipmentSettings &m_settings;

@@ -58,6 +58,8 @@ TEST_F(CollectorWindow, nothingToCollectMakesOneCall)
     run();
     EXPECT_EQ(clock.calls, QList<QByteArrayList>{collectCall("10.1.1.5", "7510")});
     EXPECT_EQ(status(), QStringLiteral("Não existem marcações a serem coletadas"));
+    const auto *label = window->findChild<QLabel *>("Label2");
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(status()), label->width()); // shown whole
     EXPECT_EQ(pauses.milliseconds, (QList<int>{100, 2000}));
     EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollected));
 }
