@@ -61,6 +61,7 @@ int main(int argc, char **argv)
     const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
     QTemporaryDir temporary;
     const QString folder = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path()) + QLatin1Char('/');
+    QDir().mkpath(folder);
     const QString source = folder + QStringLiteral("source.txt");
     generate(source, megabytes);
     const double size = QFileInfo(source).size() / 1e6;
