@@ -1,26 +1,12 @@
 // The punch filter against a plain model of it, on any file the clock could write.
 
 #include "PunchFilter.h"
+#include "PunchFilterModel.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
-
-static QByteArray model(const QByteArray &in)
-{
-    QByteArray out;
-    QByteArrayList lines = in.split('\n');
-    if (in.endsWith('\n') || in.isEmpty())
-        lines.removeLast();
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.size() >= 10 && line[9] == '3')
-            out += line + "\r\n";
-    }
-    return out;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -34,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     file.close();
     FiltrarBatidas(folder.path() + QLatin1Char('/'));
     QFile result(path);
-    if (!result.open(QIODevice::ReadOnly) || result.readAll() != model(input))
+    if (!result.open(QIODevice::ReadOnly) || result.readAll() != punchFilterModel(input))
         __builtin_trap();
     return 0;
 }

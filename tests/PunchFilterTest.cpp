@@ -1,6 +1,7 @@
 #include "Errors.h"
 #include "FileSizeLimit.h"
 #include "PunchFilter.h"
+#include "PunchFilterModel.h"
 #include "TestFolder.h"
 
 #include <QDir>
@@ -21,22 +22,6 @@ inline void PrintTo(const FilterCase &c, std::ostream *os) { *os << c.name; }
 
 class Filter : public ::testing::TestWithParam<FilterCase> {};
 
-// What the filter must do, written the plain way.
-QByteArray reference(const QByteArray &in)
-{
-    QByteArray out;
-    QByteArrayList lines = in.split('\n');
-    if (in.endsWith('\n'))
-        lines.removeLast();
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.size() >= 10 && line[9] == '3')
-            out += line + "\r\n";
-    }
-    return out;
-}
-
 } // namespace
 
 TEST_P(Filter, keepsTheMarkingLines)
@@ -46,7 +31,7 @@ TEST_P(Filter, keepsTheMarkingLines)
     FiltrarBatidas(folder.path());
     EXPECT_EQ(folder.read("batidas.txt"), GetParam().out);
     EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});
-    EXPECT_EQ(reference(GetParam().in), GetParam().out); // the table and the model agree
+    EXPECT_EQ(punchFilterModel(GetParam().in), GetParam().out); // the table and the model agree
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +96,7 @@ TEST(FilterFile, largeRandomFilesMatchThePlainModel)
             TestFolder folder;
             folder.write("batidas.txt", in);
             FiltrarBatidas(folder.path(), window);
-            EXPECT_TRUE(folder.read("batidas.txt") == reference(in)) << "seed " << seed << " window " << window;
+            EXPECT_TRUE(folder.read("batidas.txt") == punchFilterModel(in)) << "seed " << seed << " window " << window;
         }
     }
 }
