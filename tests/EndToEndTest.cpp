@@ -219,6 +219,15 @@ TEST_F(Suite, anotherLibraryBesideTheProgramsReplacesOurs)
     EXPECT_TRUE(dynamic.contains("[$ORIGIN]"));
     EXPECT_TRUE(dynamic.contains("[libKronodex.so]"));
 
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), folder.file("libKronodex.so")});
+    ASSERT_TRUE(nm.waitForFinished());
+    QStringList exported;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            exported << QString::fromLatin1(line.split(' ').last());
+    EXPECT_EQ(exported, (QStringList{"cadastroEmpresa", "cadastroFuncionario", "coletaMarcacao"}));
+
     QFile::remove(folder.file("libKronodex.so"));
     QProcess missing;
     missing.start(elf, {QStringLiteral("7")});

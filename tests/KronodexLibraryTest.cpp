@@ -110,6 +110,14 @@ TEST_F(Library, writesRelativeToTheCurrentDirectory)
     EXPECT_TRUE(folder.exists("relative.TXT"));
 }
 
+TEST(LibraryAddresses, ipv6)
+{
+    TestFolder folder;
+    Emulator clock(folder.file("clock"), {"--listen", "::1"});
+    EXPECT_EQ(cadastroFuncionario("::1", clock.port(), "I", kPis, "Nome", "00000001"), 13);
+    EXPECT_EQ(cadastroFuncionario("127.0.0.1", clock.port(), "I", kPis, "Nome", "00000001"), 10);
+}
+
 TEST_F(Library, restartKeepsRecordsAndTheCollectedMark)
 {
     ASSERT_EQ(empresa(), 15);
