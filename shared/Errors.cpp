@@ -20,7 +20,6 @@ static QString actionText(IoError::Action action)
     case IoError::Action::Read: return QStringLiteral("ler");
     case IoError::Action::Write: return QStringLiteral("gravar");
     case IoError::Action::Replace: return QStringLiteral("substituir");
-    case IoError::Action::Remove: return QStringLiteral("apagar");
     }
     return QStringLiteral("usar");
 }

@@ -30,7 +30,7 @@ private:
 // A file that cannot be opened, read, written or replaced.
 class IoError : public KronodexError {
 public:
-    enum class Action { Open, Read, Write, Replace, Remove };
+    enum class Action { Open, Read, Write, Replace };
     IoError(Action action, const QString &path, const QString &reason);
     QString path() const { return m_path; }
 

@@ -4,8 +4,6 @@
 
 #include <QDir>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -16,8 +14,6 @@
 #endif
 
 static QString displayPath(const QString &path) { return QDir::toNativeSeparators(path); }
-
-QString lastSystemError() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 LineReader::LineReader(const QString &path) : m_file(path)
 {

@@ -52,6 +52,3 @@ void createEmptyFile(const QString &path);
 
 // Renames from over to, replacing to in one step (MoveFileEx with replace on Windows).
 void replaceFile(const QString &from, const QString &to);
-
-// The system's reason for the last failed file call, in its own words.
-QString lastSystemError();
