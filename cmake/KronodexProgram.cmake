@@ -3,12 +3,15 @@
 # application, and is installed flat into the prefix.
 function(kronodex_program name)
   add_executable(${name} ${ARGN})
+  if(MSVC)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Kronodex.manifest)
+  endif()
   set_target_properties(${name} PROPERTIES
     WIN32_EXECUTABLE ON
     INSTALL_RPATH "$ORIGIN"
     BUILD_WITH_INSTALL_RPATH ON) # the build's bin/ is laid out as an installation
   if(NOT WIN32)
-    # RUNPATH rather than RPATH, so a library beside the program wins as on Windows.
+    # RUNPATH $ORIGIN: the clock library is looked for beside the program, as on Windows.
     target_link_options(${name} PRIVATE "LINKER:--enable-new-dtags")
   endif()
   install(TARGETS ${name} RUNTIME DESTINATION .)
