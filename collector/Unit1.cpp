@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -54,8 +53,7 @@ TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, con
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::centerOnScreen(this);
     m_startupFailed = !runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
 }
 

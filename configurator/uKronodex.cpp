@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -86,8 +85,7 @@ TfrmConfig::TfrmConfig(EquipmentSettings &settings, const QByteArray &firstArgum
     connect(cmdCONCLUIR, &QPushButton::clicked, this, &TfrmConfig::cmdCONCLUIRClick);
     connect(cmdFECHAR, &QPushButton::clicked, this, &QWidget::close);
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::centerOnScreen(this);
     runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
 }
 

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 TfrmEnvia::TfrmEnvia(EquipmentSettings &settings, const QByteArray &firstArgument, const QString &executableFolder,
@@ -38,8 +37,7 @@ TfrmEnvia::TfrmEnvia(EquipmentSettings &settings, const QByteArray &firstArgumen
     connect(cmdEMPRESA, &QPushButton::clicked, this, &TfrmEnvia::cmdEMPRESAClick);
     connect(cmdFECHAR, &QPushButton::clicked, this, &QWidget::close);
 
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    platform::centerOnScreen(this);
     runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
 }
 
@@ -64,7 +62,7 @@ void TfrmEnvia::showEvent(QShowEvent *event)
 
 void TfrmEnvia::FormShow()
 {
-    if (m_settings.ArquivoConfig.isEmpty() || !QFile::exists(m_settings.configFilePath())) {
+    if (!QFile::exists(m_settings.configFilePath())) {
         dialogs::show(this, dialogs::Kind::Error, QStringLiteral("Arquivo de configurações não encontrado"));
         m_startupFailed = true;
         close();

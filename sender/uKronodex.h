@@ -22,8 +22,6 @@ public:
     // True once the window closed itself because the program cannot work.
     bool startupFailed() const { return m_startupFailed; }
 
-    void EnviaEmpresa() { m_sender.EnviaEmpresa(); }
-    void EnviaPessoas() { m_sender.EnviaPessoas(); }
     void HabilitaBotoes(bool enabled);
 
 protected:

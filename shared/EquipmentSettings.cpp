@@ -44,7 +44,7 @@ void ConfigLer(EquipmentSettings &settings, ConfigReadMode mode)
         settings.Porta.clear();
     }
     const QString path = settings.configFilePath();
-    if (settings.ArquivoConfig.isEmpty() || !QFile::exists(path))
+    if (path.isEmpty() || !QFile::exists(path))
         return;
 
     LineReader reader(path);
@@ -60,8 +60,7 @@ void ConfigLer(EquipmentSettings &settings, ConfigReadMode mode)
 
 void ConfigGravar(const EquipmentSettings &settings)
 {
-    const QString target = settings.ArquivoConfig.isEmpty() ? QString() : settings.configFilePath();
-    AtomicFileWriter writer(target);
+    AtomicFileWriter writer(settings.configFilePath());
     writer.write(settings.IP + "\r\n" + settings.NumEquip + "\r\n" + settings.Porta + "\r\n");
     writer.commit();
 }

@@ -13,7 +13,9 @@ struct EquipmentSettings {
     QByteArray IP;
     QByteArray Porta;
 
-    QString configFilePath() const { return Caminho + ArquivoConfig; }
+    // Empty while no settings file name is known (a start with a bad argument):
+    // never the bare folder.
+    QString configFilePath() const { return ArquivoConfig.isEmpty() ? QString() : Caminho + ArquivoConfig; }
     QString pathOf(const QString &fileName) const { return Caminho + fileName; }
 };
 

@@ -8,8 +8,7 @@ KronodexError::KronodexError(const QString &message)
 }
 
 ConversionError::ConversionError(const QByteArray &text)
-    : KronodexError(QStringLiteral("'%1' não é um número inteiro válido").arg(cp1252::toUnicode(text))),
-      m_text(text)
+    : KronodexError(QStringLiteral("'%1' não é um número inteiro válido").arg(cp1252::toUnicode(text)))
 {
 }
 
@@ -26,8 +25,7 @@ static QString actionText(IoError::Action action)
 
 IoError::IoError(Action action, const QString &path, const QString &reason)
     : KronodexError(QStringLiteral("Não foi possível %1 o arquivo '%2': %3")
-                        .arg(actionText(action), path.isEmpty() ? QStringLiteral("(sem nome)") : path, reason)),
-      m_path(path)
+                        .arg(actionText(action), path.isEmpty() ? QStringLiteral("(sem nome)") : path, reason))
 {
 }
 

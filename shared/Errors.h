@@ -21,10 +21,6 @@ private:
 class ConversionError : public KronodexError {
 public:
     explicit ConversionError(const QByteArray &text);
-    QByteArray text() const { return m_text; }
-
-private:
-    QByteArray m_text;
 };
 
 // A file that cannot be opened, read, written or replaced.
@@ -32,10 +28,6 @@ class IoError : public KronodexError {
 public:
     enum class Action { Open, Read, Write, Replace };
     IoError(Action action, const QString &path, const QString &reason);
-    QString path() const { return m_path; }
-
-private:
-    QString m_path;
 };
 
 // A first argument that would let a file name leave the working folder.

@@ -217,12 +217,6 @@ bool ClockStore::confirm(std::uint64_t lastNsr)
     return true;
 }
 
-std::uint64_t ClockStore::collectedMark()
-{
-    std::lock_guard lock(m_mutex);
-    return m_collected;
-}
-
 std::size_t ClockStore::recordCount()
 {
     std::lock_guard lock(m_mutex);

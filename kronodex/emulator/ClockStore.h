@@ -38,7 +38,6 @@ public:
     // when lastNsr is not a record of this clock.
     bool confirm(std::uint64_t lastNsr);
 
-    std::uint64_t collectedMark();
     std::size_t recordCount();
 
 private:

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class QWidget;
+
 // The few services the programs take from the system.
 namespace platform {
 
@@ -14,6 +16,9 @@ QString executableFolder();
 
 // The first command-line argument as Windows-1252 bytes; none when it is missing.
 std::optional<QByteArray> firstArgument(const QStringList &arguments);
+
+// Places window in the middle of its screen.
+void centerOnScreen(QWidget *window);
 
 // Lets the application handle the window messages that are waiting.
 void processPendingMessages();
