@@ -1,3 +1,4 @@
+#include "CurrentDirectory.h"
 #include "Emulator.h"
 #include "Kronodex.h"
 #include "Socket.h"
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -62,7 +66,8 @@ namespace {
 // A peer that answers every connection with the given bytes, then closes.
 class FakeClock {
 public:
-    explicit FakeClock(std::string reply) : m_reply(std::move(reply))
+    // drip: the pause before each byte of the reply, for a clock that trickles.
+    explicit FakeClock(std::string reply, std::chrono::milliseconds drip = 0ms) : m_reply(std::move(reply))
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -73,19 +78,27 @@ public:
         socklen_t length = sizeof address;
         ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
         m_port = std::to_string(ntohs(address.sin_port));
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, drip] {
             const int connection = ::accept(m_listener, nullptr, nullptr);
             if (connection < 0)
                 return;
             char request[256];
             (void)::recv(connection, request, sizeof request, 0);
-            (void)::send(connection, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+            if (drip == 0ms) {
+                (void)::send(connection, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
+            } else {
+                for (std::size_t i = 0; i < m_reply.size() && !m_stop; ++i) {
+                    std::this_thread::sleep_for(drip);
+                    (void)::send(connection, m_reply.data() + i, 1, MSG_NOSIGNAL);
+                }
+            }
             std::this_thread::sleep_for(200ms);
             ::close(connection);
         });
     }
     ~FakeClock()
     {
+        m_stop = true;
         ::shutdown(m_listener, SHUT_RDWR);
         m_thread.join();
         ::close(m_listener);
@@ -96,6 +109,7 @@ private:
     std::string m_reply;
     int m_listener = -1;
     std::string m_port;
+    std::atomic<bool> m_stop = false;
     std::thread m_thread;
 };
 
@@ -117,6 +131,49 @@ TEST(Wire, libraryRefusesWhatAPeerShouldNotSend)
             << testing::PrintToString(answer);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     }
+}
+
+// Codes a clock must not be able to pass off as another: beyond 32 bits, signed,
+// padded, or one the request does not admit.
+TEST(Wire, libraryTakesOnlyTheCodesARequestAdmits)
+{
+    TestFolder folder;
+    CurrentDirectory inFolder(folder.path());
+    folder.write("batidas.txt", "previous run\r\n");
+    const std::string coleta[] = {"7", "4294967303", "4294967304", "+8", "08", "-8", "2147483655"};
+    for (const std::string &code : coleta) {
+        FakeClock peer(wire::encode({wire::kResultado, {code}}));
+        EXPECT_EQ(coletaMarcacao("127.0.0.1", peer.port(), "batidas.txt", "N"), 6) << code;
+    }
+    EXPECT_EQ(folder.read("batidas.txt"), "previous run\r\n");
+    EXPECT_FALSE(QFile::exists(folder.file("batidas.txt.part")));
+
+    const std::string funcionario[] = {"4294967309", "14", "0", "013", "-13", "13 "};
+    for (const std::string &code : funcionario) {
+        FakeClock peer(wire::encode({wire::kResultado, {code}}));
+        EXPECT_EQ(cadastroFuncionario("127.0.0.1", peer.port(), "I", "12012345672", "Nome", "00000001"), 11) << code;
+    }
+    const std::string empresa[] = {"4294967311", "16", "+15"};
+    for (const std::string &code : empresa) {
+        FakeClock peer(wire::encode({wire::kResultado, {code}}));
+        EXPECT_EQ(cadastroEmpresa("127.0.0.1", peer.port(), "1", "11222333000181", "", "Empresa", "Rua"), 14) << code;
+    }
+    FakeClock accepted(wire::encode({wire::kResultado, {"12"}}));
+    EXPECT_EQ(cadastroFuncionario("127.0.0.1", accepted.port(), "I", "12012345672", "Nome", "00000001"), 12);
+}
+
+// However slowly a clock trickles its answer, the call ends within its bound.
+TEST(WireSlow, aTricklingClockIsCutOffWithinTheWholeCallBound)
+{
+    TestFolder folder;
+    CurrentDirectory inFolder(folder.path());
+    FakeClock peer(wire::encode({wire::kDados, {"9", std::string(200, 'x')}}), 1s);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(coletaMarcacao("127.0.0.1", peer.port(), "batidas.txt", "N"), 6);
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GT(took, 55s);
+    EXPECT_LT(took, 64s);
+    EXPECT_TRUE(folder.entries().isEmpty());
 }
 
 TEST(Wire, emulatorDropsMalformedRequestsAndGoesOn)

@@ -153,7 +153,7 @@ std::optional<std::string> ClockServer::answer(const wire::Message &request, std
         case wire::kMarcacao: {
             std::time_t at = std::time(nullptr);
             const auto count = wire::decimalField(f[2]);
-            std::int32_t code = 2;
+            std::int32_t code = wire::punch::kBadRequest;
             if ((f[1].empty() || afd::parseDateTime(f[1], at)) && count && *count >= 1 && *count <= 10'000'000)
                 code = m_store.punch(f[0], at, static_cast<std::uint64_t>(*count));
             logRequest("marcacao", code);

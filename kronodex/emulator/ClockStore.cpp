@@ -1,6 +1,8 @@
 #include "ClockStore.h"
 
+#include "AtomicFile.h"
 #include "Registration.h"
+#include "Wire.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -161,13 +163,13 @@ std::int32_t ClockStore::punch(const std::string &pis, std::time_t first, std::u
 {
     std::lock_guard lock(m_mutex);
     if (!m_employees.count(pis))
-        return 1;
+        return wire::punch::kUnknownPis;
     std::vector<std::string> records;
     records.reserve(count);
     for (std::uint64_t i = 0; i < count; ++i)
         records.push_back(afd::markingRecord(m_records.size() + 1 + i, first + static_cast<std::time_t>(60 * i), pis));
     appendRecords(records);
-    return 0;
+    return wire::punch::kRecorded;
 }
 
 std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew)
@@ -203,16 +205,8 @@ bool ClockStore::confirm(std::uint64_t lastNsr)
     if (lastNsr <= m_collected)
         return true;
     const std::string path = m_folder + "/" + kMarkFile;
-    const std::string temporary = path + ".tmp";
-    const std::string text = std::to_string(lastNsr) + "\n";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-                    ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0)
+    if (!writeWholeFile(path, path + ".tmp", std::to_string(lastNsr) + "\n"))
         return false;
-    syncFolder(m_folder);
     m_collected = lastNsr;
     return true;
 }

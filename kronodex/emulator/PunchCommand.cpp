@@ -60,9 +60,9 @@ int runPunch(int argc, char **argv)
     }
     const auto answer = wire::decodeAnswer(payload);
     const auto code = answer ? wire::decimalField(answer->fields[0]) : std::nullopt;
-    if (!code || *code != 0) {
+    if (!code || *code != wire::punch::kRecorded) {
         std::fprintf(stderr, "SimKronodex punch: marcação recusada (%s)\n",
-                     !code ? "resposta inválida" : *code == 1 ? "PIS não cadastrado" : "data, hora ou quantidade inválida");
+                     !code ? "resposta inválida" : *code == wire::punch::kUnknownPis ? "PIS não cadastrado" : "data, hora ou quantidade inválida");
         return 1;
     }
     return 0;

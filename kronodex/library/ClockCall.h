@@ -1,10 +1,12 @@
 #pragma once
 
+#include "AtomicFile.h"
 #include "Socket.h"
 #include "Wire.h"
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -13,10 +15,12 @@ namespace kronodex {
 // How long the library waits on the clock.
 inline constexpr std::chrono::milliseconds kConnectTimeout{3000};
 inline constexpr std::chrono::milliseconds kSilenceTimeout{5000}; // no byte from the clock for this long
-inline constexpr std::chrono::milliseconds kAnswerTimeout{60000}; // a whole answer, however large
+inline constexpr std::chrono::milliseconds kCallTimeout{60000};   // everything said after connecting
 inline constexpr std::uint16_t kDefaultPort = 7510;
 
-// One conversation with the clock: connect, then requests and answers.
+// One conversation with the clock: connect, then requests and answers, all of
+// them within kCallTimeout of the connection. A clock is trusted with nothing:
+// an answer that is not one the request admits counts as no answer.
 class ClockCall {
 public:
     // Connects; connected() is false when the clock cannot be reached (a port that
@@ -24,12 +28,28 @@ public:
     ClockCall(const std::string &host, const std::string &port);
     bool connected() const { return m_socket.valid(); }
 
-    // Sends a request and returns the answer, or nothing when no whole, well-formed
-    // answer came in time.
-    std::optional<wire::Message> exchange(const wire::Message &request);
+    // Sends a request and returns the code of its result answer, when that is one
+    // of admitted.
+    std::optional<std::int32_t> result(const wire::Message &request, std::initializer_list<std::int32_t> admitted);
+
+    // Asks for a collection. Its records go to output as they arrive, so memory
+    // stays bounded whatever the size; output is opened once data comes, and not
+    // committed here.
+    struct Collection {
+        std::optional<std::int32_t> code; // a result instead of data
+        std::string lastNsr;              // with data
+    };
+    std::optional<Collection> collect(const std::string &kind, AtomicFile &output,
+                                      std::initializer_list<std::int32_t> admitted);
 
 private:
+    bool send(const wire::Message &request);
+    bool receive(char *out, std::size_t size);
+    std::optional<std::uint32_t> receiveLength(std::uint32_t limit);
+    std::optional<std::int32_t> receiveResult(std::uint32_t length, std::initializer_list<std::int32_t> admitted);
+
     net::Socket m_socket;
+    net::Deadline m_deadline;
 };
 
 } // namespace kronodex

@@ -1,8 +1,9 @@
-// libKronodex.so: the clock library for Linux, speaking to SimKronodex or any
-// clock that speaks its protocol.
+// The stand-in clock library (libKronodex.so, Kronodex.dll), speaking to
+// SimKronodex or any clock that speaks its protocol.
 
 #include "Kronodex.h"
 
+#include "AtomicFile.h"
 #include "ClockCall.h"
 #include "FileOutput.h"
 #include "Registration.h"
@@ -15,21 +16,14 @@ namespace {
 
 std::string text(const char *value) { return value ? std::string(value) : std::string(); }
 
-// The code a clock answered, or fallback when the answer was not a result.
-std::int32_t resultCode(const std::optional<wire::Message> &answer, std::int32_t fallback)
-{
-    if (!answer || answer->kind != wire::kResultado)
-        return fallback;
-    return static_cast<std::int32_t>(*wire::decimalField(answer->fields[0]));
-}
-
-std::int32_t sendRegistration(const char *host, const char *port, wire::Message request, std::int32_t disconnected,
+std::int32_t sendRegistration(const char *host, const char *port, const wire::Message &request,
+                              std::initializer_list<std::int32_t> admitted, std::int32_t disconnected,
                               std::int32_t noAnswer)
 {
     ClockCall call(text(host), text(port));
     if (!call.connected())
         return disconnected;
-    return resultCode(call.exchange(request), noAnswer);
+    return call.result(request, admitted).value_or(noAnswer);
 }
 
 } // namespace
@@ -40,22 +34,33 @@ KRONODEX_API int32_t KRONODEX_CALL cadastroEmpresa(const char *host, const char 
                                                    const char *identifier, const char *cei, const char *companyName,
                                                    const char *address)
 {
-    wire::Message request{wire::kEmpresa,
-                          {text(identifierType), text(identifier), text(cei), text(companyName), text(address)}};
+    const wire::Message request{wire::kEmpresa,
+                                {text(identifierType), text(identifier), text(cei), text(companyName), text(address)}};
     if (const auto refusal = checkEmpresa(request.fields[0], request.fields[1], request.fields[2],
                                           request.fields[3], request.fields[4]))
         return refusal;
-    return sendRegistration(host, port, std::move(request), empresa::kDesconectado, empresa::kSemResposta);
+    return sendRegistration(host, port, request,
+                            {empresa::kCnpjInvalido, empresa::kCnpjTamanho, empresa::kCpfInvalido,
+                             empresa::kCpfTamanho, empresa::kTipoInvalido, empresa::kCeiInvalido,
+                             empresa::kCeiTamanho, empresa::kRazaoVazia, empresa::kRazaoLonga,
+                             empresa::kCaractereInvalido, empresa::kEnderecoVazio, empresa::kEnderecoLongo,
+                             empresa::kAceito},
+                            empresa::kDesconectado, empresa::kSemResposta);
 }
 
 KRONODEX_API int32_t KRONODEX_CALL cadastroFuncionario(const char *host, const char *port, const char *operation,
                                                        const char *pis, const char *name, const char *badge)
 {
-    wire::Message request{wire::kFuncionario, {text(operation), text(pis), text(name), text(badge)}};
+    const wire::Message request{wire::kFuncionario, {text(operation), text(pis), text(name), text(badge)}};
     if (const auto refusal = checkFuncionario(request.fields[0], request.fields[1], request.fields[2],
                                               request.fields[3]))
         return refusal;
-    return sendRegistration(host, port, std::move(request), funcionario::kDesconectado, funcionario::kSemResposta);
+    return sendRegistration(host, port, request,
+                            {funcionario::kOperacaoInvalida, funcionario::kPisTamanho, funcionario::kPisInvalido,
+                             funcionario::kNomeVazio, funcionario::kNomeLongo, funcionario::kCaractereInvalido,
+                             funcionario::kCrachaVazio, funcionario::kCrachaTamanho,
+                             funcionario::kCrachaNaoNumerico, funcionario::kFalhaGravacao, funcionario::kAceito},
+                            funcionario::kDesconectado, funcionario::kSemResposta);
 }
 
 KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *port, const char *fileName,
@@ -71,18 +76,19 @@ KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *
     ClockCall call(text(host), text(port));
     if (!call.connected())
         return coleta::kDesconectado;
-    const auto answer = call.exchange({wire::kColeta, {collectionKind}});
+    AtomicFile file(output, temporaryPathFor(output));
+    const auto answer = call.collect(collectionKind, file, {coleta::kTipoInvalido, coleta::kNadaAColetar});
     if (!answer)
         return coleta::kSemResposta;
-    if (answer->kind == wire::kResultado)
-        return resultCode(answer, coleta::kSemResposta);
+    if (answer->code)
+        return *answer->code;
 
     // The clock keeps these markings as not yet collected until it hears that
-    // they are safely in the file: nothing is lost if the write or the line fails.
-    const std::string &lastNsr = answer->fields[0];
-    if (!writeWholeFile(output, answer->fields[1]))
+    // they are safely on disk: nothing is lost if the write or the line fails.
+    if (!file.commit())
         return coleta::kSemResposta;
-    return resultCode(call.exchange({wire::kConfirmacao, {lastNsr}}), coleta::kSemResposta);
+    return call.result({wire::kConfirmacao, {answer->lastNsr}}, {coleta::kSemResposta, coleta::kRecebido})
+        .value_or(coleta::kSemResposta);
 }
 
 } // extern "C"

@@ -2,24 +2,141 @@
 
 #include "Wire.h"
 
-#include <arpa/inet.h>
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace kronodex::net {
 
 using Clock = std::chrono::steady_clock;
 
+// The few calls that differ between Winsock and POSIX sockets.
+namespace {
+
+#ifdef _WIN32
+void closeSocket(NativeSocket fd) { ::closesocket(fd); }
+// select rather than WSAPoll, which does not report a refused connect on older Windows.
+bool waitFor(NativeSocket fd, short events, int timeoutMs)
+{
+    fd_set ready, failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(fd, &ready);
+    FD_SET(fd, &failed);
+    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    const bool reading = events & POLLIN;
+    return ::select(0, reading ? &ready : nullptr, reading ? nullptr : &ready, &failed, &timeout) > 0;
+}
+bool interrupted() { return false; }
+bool wouldBlock() { return ::WSAGetLastError() == WSAEWOULDBLOCK; }
+bool connectPending() { return ::WSAGetLastError() == WSAEWOULDBLOCK; }
+bool setBlocking(NativeSocket fd, bool blocking)
+{
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ::ioctlsocket(fd, FIONBIO, &nonBlocking) == 0;
+}
+NativeSocket openSocket(const addrinfo &address)
+{
+    const SOCKET fd = ::WSASocketW(address.ai_family, address.ai_socktype, address.ai_protocol, nullptr, 0,
+                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    return fd == INVALID_SOCKET ? kNoSocket : fd;
+}
+// Winsock wants starting once per process; a DLL cannot rely on its host for that.
+bool startSockets()
+{
+    static const bool started = [] {
+        WSADATA data;
+        return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+int sendSome(NativeSocket fd, const char *data, std::size_t size)
+{
+    return ::send(fd, data, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+}
+int receiveSome(NativeSocket fd, char *out, std::size_t size)
+{
+    return ::recv(fd, out, static_cast<int>(std::min<std::size_t>(size, 1 << 30)), 0);
+}
+#else
+void closeSocket(NativeSocket fd) { ::close(fd); }
+bool interrupted() { return errno == EINTR; }
+bool waitFor(NativeSocket fd, short events, int timeoutMs)
+{
+    pollfd entry{fd, events, 0};
+    for (;;) {
+        const int ready = ::poll(&entry, 1, timeoutMs);
+        if (ready < 0 && interrupted())
+            continue;
+        return ready > 0;
+    }
+}
+bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
+bool connectPending() { return errno == EINPROGRESS; }
+bool setBlocking(NativeSocket fd, bool blocking)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+}
+NativeSocket openSocket(const addrinfo &address)
+{
+    return ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
+}
+bool startSockets() { return true; }
+ssize_t sendSome(NativeSocket fd, const char *data, std::size_t size)
+{
+    return ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+ssize_t receiveSome(NativeSocket fd, char *out, std::size_t size) { return ::recv(fd, out, size, MSG_DONTWAIT); }
+#endif
+
+int remainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+Socket tryAddress(const addrinfo &address, Clock::time_point deadline)
+{
+    Socket socket(openSocket(address));
+    if (!socket.valid() || !setBlocking(socket.fd(), false))
+        return {};
+    if (::connect(socket.fd(), address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
+        if (!connectPending() || !waitFor(socket.fd(), POLLOUT, remainingMs(deadline)))
+            return {};
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) != 0 ||
+            error != 0)
+            return {};
+    }
+#ifdef _WIN32
+    // Sends and receives only follow a poll that said they can proceed: the
+    // socket stays non-blocking, the one way Winsock has to never block.
+    return socket;
+#else
+    return setBlocking(socket.fd(), true) ? std::move(socket) : Socket();
+#endif
+}
+
+} // namespace
+
 Socket &Socket::operator=(Socket &&other) noexcept
 {
     if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (valid())
+            closeSocket(m_fd);
         m_fd = other.release();
     }
     return *this;
@@ -27,14 +144,14 @@ Socket &Socket::operator=(Socket &&other) noexcept
 
 Socket::~Socket()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (valid())
+        closeSocket(m_fd);
 }
 
-int Socket::release()
+NativeSocket Socket::release()
 {
-    const int fd = m_fd;
-    m_fd = -1;
+    const NativeSocket fd = m_fd;
+    m_fd = kNoSocket;
     return fd;
 }
 
@@ -47,51 +164,17 @@ std::optional<std::uint16_t> parsePort(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
-static int remainingMs(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-static bool waitFor(int fd, short events, int timeoutMs)
-{
-    pollfd entry{fd, events, 0};
-    for (;;) {
-        const int ready = ::poll(&entry, 1, timeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        return ready > 0;
-    }
-}
-
-static Socket tryAddress(const addrinfo &address, Clock::time_point deadline)
-{
-    Socket socket(::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol));
-    if (!socket.valid())
-        return {};
-    const int flags = ::fcntl(socket.fd(), F_GETFL);
-    ::fcntl(socket.fd(), F_SETFL, flags | O_NONBLOCK);
-    if (::connect(socket.fd(), address.ai_addr, address.ai_addrlen) != 0) {
-        if (errno != EINPROGRESS || !waitFor(socket.fd(), POLLOUT, remainingMs(deadline)))
-            return {};
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-            return {};
-    }
-    ::fcntl(socket.fd(), F_SETFL, flags);
-    return socket;
-}
-
 Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
+    if (host.empty() || !startSockets())
+        return {};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *addresses = nullptr;
     const std::string service = std::to_string(port);
-    if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0)
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0)
         return {};
     Socket connected;
     for (const addrinfo *address = addresses; address && !connected.valid() && remainingMs(deadline) > 0;
@@ -101,15 +184,14 @@ Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeo
     return connected;
 }
 
-Status sendAll(const Socket &socket, std::string_view bytes, milliseconds timeout)
+Status sendAll(const Socket &socket, std::string_view bytes, Deadline deadline)
 {
-    const auto deadline = Clock::now() + timeout;
     while (!bytes.empty()) {
         if (!waitFor(socket.fd(), POLLOUT, remainingMs(deadline)))
             return Status::TimedOut;
-        const ssize_t sent = ::send(socket.fd(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const auto sent = sendSome(socket.fd(), bytes.data(), bytes.size());
         if (sent < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            if (interrupted() || wouldBlock())
                 continue;
             return Status::Closed;
         }
@@ -118,18 +200,17 @@ Status sendAll(const Socket &socket, std::string_view bytes, milliseconds timeou
     return Status::Ok;
 }
 
-// Reads exactly size bytes into out, or says why it could not.
-static Status receiveExactly(int fd, char *out, std::size_t size, milliseconds silence, Clock::time_point deadline)
+Status receiveExactly(const Socket &socket, char *out, std::size_t size, milliseconds silence, Deadline deadline)
 {
     while (size > 0) {
         const int wait = std::min(static_cast<int>(silence.count()), remainingMs(deadline));
-        if (!waitFor(fd, POLLIN, wait))
+        if (!waitFor(socket.fd(), POLLIN, wait))
             return Status::TimedOut;
-        const ssize_t got = ::recv(fd, out, size, MSG_DONTWAIT);
+        const auto got = receiveSome(socket.fd(), out, size);
         if (got == 0)
             return Status::Closed;
         if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            if (interrupted() || wouldBlock())
                 continue;
             return Status::Closed;
         }
@@ -139,12 +220,11 @@ static Status receiveExactly(int fd, char *out, std::size_t size, milliseconds s
     return Status::Ok;
 }
 
-Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, milliseconds total,
+Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, Deadline deadline,
                     std::string &payload)
 {
-    const auto deadline = Clock::now() + total;
     unsigned char header[4];
-    if (const Status status = receiveExactly(socket.fd(), reinterpret_cast<char *>(header), 4, silence, deadline);
+    if (const Status status = receiveExactly(socket, reinterpret_cast<char *>(header), 4, silence, deadline);
         status != Status::Ok)
         return status;
     const auto length = wire::payloadLength(header, limit);
@@ -157,7 +237,7 @@ Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds sile
         const std::size_t have = payload.size();
         const std::size_t chunk = std::min<std::size_t>(kStep, *length - have);
         payload.resize(have + chunk);
-        if (const Status status = receiveExactly(socket.fd(), payload.data() + have, chunk, silence, deadline);
+        if (const Status status = receiveExactly(socket, payload.data() + have, chunk, silence, deadline);
             status != Status::Ok)
             return status;
     }

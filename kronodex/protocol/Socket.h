@@ -1,6 +1,7 @@
 #pragma once
 
-// Blocking TCP with deadlines, for the library and the emulator (POSIX).
+// Blocking TCP with deadlines, for the library and the emulator: POSIX sockets,
+// or Winsock on Windows. Nothing else in the stand-in knows the difference.
 
 #include <chrono>
 #include <cstdint>
@@ -12,22 +13,30 @@ namespace kronodex::net {
 
 using std::chrono::milliseconds;
 
+#ifdef _WIN32
+using NativeSocket = std::uintptr_t; // SOCKET
+inline constexpr NativeSocket kNoSocket = ~NativeSocket(0);
+#else
+using NativeSocket = int;
+inline constexpr NativeSocket kNoSocket = -1;
+#endif
+
 class Socket {
 public:
     Socket() = default;
-    explicit Socket(int fd) : m_fd(fd) {}
+    explicit Socket(NativeSocket fd) : m_fd(fd) {}
     Socket(Socket &&other) noexcept : m_fd(other.release()) {}
     Socket &operator=(Socket &&other) noexcept;
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;
     ~Socket();
 
-    int fd() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release();
+    NativeSocket fd() const { return m_fd; }
+    bool valid() const { return m_fd != kNoSocket; }
+    NativeSocket release();
 
 private:
-    int m_fd = -1;
+    NativeSocket m_fd = kNoSocket;
 };
 
 // A port from 1 to 65535 written in decimal, or nothing.
@@ -39,11 +48,26 @@ Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeo
 
 enum class Status { Ok, Closed, TimedOut, Refused };
 
-Status sendAll(const Socket &socket, std::string_view bytes, milliseconds timeout);
+using Deadline = std::chrono::steady_clock::time_point;
+inline Deadline deadlineIn(milliseconds timeout) { return std::chrono::steady_clock::now() + timeout; }
+
+Status sendAll(const Socket &socket, std::string_view bytes, Deadline deadline);
+inline Status sendAll(const Socket &socket, std::string_view bytes, milliseconds timeout)
+{
+    return sendAll(socket, bytes, deadlineIn(timeout));
+}
+
+// Exactly size bytes, each wait for more at most silence, all before deadline.
+Status receiveExactly(const Socket &socket, char *out, std::size_t size, milliseconds silence, Deadline deadline);
 
 // One frame's payload. silence bounds each wait for more bytes, total the whole
 // frame; a header over limit is Refused before anything more is read.
-Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, milliseconds total,
+Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, Deadline deadline,
                     std::string &payload);
+inline Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, milliseconds total,
+                           std::string &payload)
+{
+    return receiveFrame(socket, limit, silence, deadlineIn(total), payload);
+}
 
 } // namespace kronodex::net

@@ -1,6 +1,7 @@
 #include "Wire.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace kronodex::wire {
 
@@ -10,7 +11,7 @@ static void putLength(std::string &out, std::uint32_t length)
         out.push_back(static_cast<char>((length >> shift) & 0xff));
 }
 
-static std::uint32_t getLength(const unsigned char *bytes)
+std::uint32_t lengthAt(const unsigned char bytes[4])
 {
     return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 |
            std::uint32_t(bytes[3]);
@@ -34,7 +35,7 @@ std::string encode(const Message &message)
 
 std::optional<std::uint32_t> payloadLength(const unsigned char header[4], std::uint32_t limit)
 {
-    const std::uint32_t length = getLength(header);
+    const std::uint32_t length = lengthAt(header);
     if (length < 2 || length > limit)
         return std::nullopt;
     return length;
@@ -53,7 +54,7 @@ std::optional<Message> decodePayload(std::string_view payload)
     for (unsigned i = 0; i < count; ++i) {
         if (payload.size() - at < 4)
             return std::nullopt;
-        const std::uint32_t length = getLength(reinterpret_cast<const unsigned char *>(payload.data() + at));
+        const std::uint32_t length = lengthAt(reinterpret_cast<const unsigned char *>(payload.data() + at));
         at += 4;
         if (payload.size() - at < length)
             return std::nullopt;
@@ -100,6 +101,22 @@ std::optional<std::int64_t> decimalField(std::string_view field)
     if (error != std::errc() || end != last)
         return std::nullopt;
     return value;
+}
+
+
+std::optional<std::int32_t> codeField(std::string_view field)
+{
+    if (field.empty() || field.size() > 10 || (field.size() > 1 && field[0] == '0'))
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (const char digit : field) {
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        value = value * 10 + (digit - '0');
+    }
+    if (value > INT32_MAX)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
 }
 
 } // namespace kronodex::wire

@@ -50,4 +50,16 @@ std::optional<Message> decodeAnswer(std::string_view payload);
 // A decimal code or count field; nothing when it is not one.
 std::optional<std::int64_t> decimalField(std::string_view field);
 
+// A result code exactly as a clock writes one: decimal digits only, no sign, no
+// leading zero, within 32 bits; nothing otherwise.
+std::optional<std::int32_t> codeField(std::string_view field);
+
+// The 4-byte big-endian length that heads a frame and each field.
+std::uint32_t lengthAt(const unsigned char bytes[4]);
+
+// Answers a punch (P) request: the emulator's own codes.
+namespace punch {
+inline constexpr std::int32_t kRecorded = 0, kUnknownPis = 1, kBadRequest = 2;
+}
+
 } // namespace kronodex::wire

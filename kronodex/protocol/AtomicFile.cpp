@@ -1,0 +1,144 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace kronodex {
+
+AtomicFile::AtomicFile(std::string path, std::string temporaryPath)
+    : m_path(std::move(path)), m_temporary(std::move(temporaryPath))
+{
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (!m_committed)
+        discard();
+}
+
+#ifdef _WIN32
+
+// The narrow (ANSI) calls: the names arrive as Windows-1252 bytes, the code
+// page of the machines the clock library serves.
+
+bool AtomicFile::open()
+{
+    ::DeleteFileA(m_temporary.c_str()); // a link is removed itself, not what it points to
+    const HANDLE handle = ::CreateFileA(m_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    m_handle = handle;
+    m_opened = true;
+    return true;
+}
+
+bool AtomicFile::write(std::string_view bytes)
+{
+    while (!m_failed && !bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(bytes.size() < (1u << 30) ? bytes.size() : (1u << 30));
+        DWORD written = 0;
+        if (!::WriteFile(m_handle, bytes.data(), chunk, &written, nullptr) || written == 0)
+            m_failed = true;
+        bytes.remove_prefix(written);
+    }
+    return !m_failed;
+}
+
+bool AtomicFile::commit()
+{
+    if (!m_handle || m_failed || !::FlushFileBuffers(m_handle))
+        return false;
+    const bool closed = ::CloseHandle(m_handle);
+    m_handle = nullptr;
+    // Write-through: the rename is on disk when the call returns.
+    if (!closed || !::MoveFileExA(m_temporary.c_str(), m_path.c_str(),
+                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return false;
+    m_committed = true;
+    return true;
+}
+
+void AtomicFile::discard()
+{
+    if (m_handle)
+        ::CloseHandle(m_handle);
+    m_handle = nullptr;
+    if (m_opened)
+        ::DeleteFileA(m_temporary.c_str());
+}
+
+#else
+
+static std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool AtomicFile::open()
+{
+    ::unlink(m_temporary.c_str()); // a link is removed itself, not what it points to
+    m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    m_opened = m_fd >= 0;
+    return m_opened;
+}
+
+bool AtomicFile::write(std::string_view bytes)
+{
+    while (!m_failed && !bytes.empty()) {
+        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            m_failed = true;
+        else
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return !m_failed;
+}
+
+bool AtomicFile::commit()
+{
+    if (m_fd < 0 || m_failed || ::fsync(m_fd) != 0)
+        return false;
+    const bool closed = ::close(m_fd) == 0;
+    m_fd = -1;
+    if (!closed || std::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+        return false;
+    m_committed = true;
+    // The rename itself must reach the disk before the data counts as kept.
+    const int folder = ::open(folderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = folder >= 0 && ::fsync(folder) == 0;
+    if (folder >= 0)
+        ::close(folder);
+    return synced;
+}
+
+void AtomicFile::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (m_opened)
+        ::unlink(m_temporary.c_str());
+}
+
+#endif
+
+bool writeWholeFile(const std::string &path, const std::string &temporaryPath, std::string_view bytes)
+{
+    AtomicFile file(path, temporaryPath);
+    return file.open() && file.write(bytes) && file.commit();
+}
+
+} // namespace kronodex

@@ -1,0 +1,47 @@
+#pragma once
+
+// Writes a file whole or not at all, for the library and the emulator alike:
+// a temporary file of our own beside the target, written, flushed to disk,
+// renamed over the target, and the folder flushed, before anything is
+// confirmed to a peer.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kronodex {
+
+class AtomicFile {
+public:
+    AtomicFile(std::string path, std::string temporaryPath);
+    ~AtomicFile(); // without a commit the temporary file goes and the target stays as it was
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    // Creates the temporary file. A stale one, or anything planted under its
+    // name (a link included), is removed first, and the file is created anew,
+    // never opened through an existing entry.
+    bool open();
+    bool write(std::string_view bytes);
+    // Flush, rename over the target, flush the folder. False when any step failed.
+    bool commit();
+
+private:
+    void discard();
+
+    std::string m_path;
+    std::string m_temporary;
+#ifdef _WIN32
+    void *m_handle = nullptr;
+#else
+    int m_fd = -1;
+#endif
+    bool m_opened = false;
+    bool m_failed = false;
+    bool m_committed = false;
+};
+
+// The whole file at once.
+bool writeWholeFile(const std::string &path, const std::string &temporaryPath, std::string_view bytes);
+
+} // namespace kronodex

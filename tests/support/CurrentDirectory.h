@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDir>
+#include <QString>
+
+#include <stdexcept>
+
+// Makes folder the current directory for one scope, and puts the previous one back.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const QString &folder) : m_previous(QDir::currentPath())
+    {
+        if (!QDir::setCurrent(folder))
+            throw std::runtime_error("cannot enter " + folder.toStdString());
+    }
+    ~CurrentDirectory() { QDir::setCurrent(m_previous); }
+    CurrentDirectory(const CurrentDirectory &) = delete;
+    CurrentDirectory &operator=(const CurrentDirectory &) = delete;
+
+private:
+    QString m_previous;
+};
