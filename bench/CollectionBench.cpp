@@ -4,7 +4,7 @@
 
 #include "BenchClock.h"
 #include "ClockLibrary.h"
-#include "PunchFilter.h"
+#include "collector/PunchFilter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

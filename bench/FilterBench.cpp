@@ -2,7 +2,7 @@
 //
 //   bench_filter [MEGABYTES] [FOLDER]     (defaults: 512, a temporary folder)
 
-#include "PunchFilter.h"
+#include "collector/PunchFilter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "ClockLibrary.h"
 #include "EquipmentSettings.h"
 #include "Platform.h"
-#include "RegistrationSender.h"
+#include "sender/RegistrationSender.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,11 +3,11 @@
 //
 //   bench_startup            (offscreen unless a display is set)
 
-#include "../collector/Unit1.h"
-#include "../configurator/uKronodex.h"
-#include "../sender/uKronodex.h"
 #include "ClockLibrary.h"
+#include "collector/Unit1.h"
+#include "configurator/uKronodex.h"
 #include "EquipmentSettings.h"
+#include "sender/uKronodex.h"
 
 #include <QApplication>
 #include <QDir>

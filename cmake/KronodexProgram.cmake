@@ -1,10 +1,19 @@
-# kronodex_program(NAME SOURCES...): one of the suite's programs. It finds the clock
-# library in its own folder, the way the programs are deployed beside the host
-# application, and is installed flat into the prefix.
-function(kronodex_program name)
+# kronodex_program(NAME DESCRIPTION SOURCES...): one of the suite's programs. It
+# finds the clock library in its own folder, the way the programs are deployed
+# beside the host application, and is installed flat into the prefix.
+function(kronodex_program name description)
   add_executable(${name} ${ARGN})
-  if(MSVC)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Kronodex.manifest)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  if(WIN32)
+    # Version information, and the manifest: themed controls, the caller's rights.
+    set(KRONODEX_PROGRAM ${name})
+    set(KRONODEX_DESCRIPTION "${description}")
+    set(KRONODEX_MANIFEST ${PROJECT_SOURCE_DIR}/cmake/Kronodex.manifest)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/Kronodex.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc @ONLY)
+    target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+    if(MSVC)
+      target_sources(${name} PRIVATE ${KRONODEX_MANIFEST})
+    endif()
   endif()
   set_target_properties(${name} PROPERTIES
     WIN32_EXECUTABLE ON

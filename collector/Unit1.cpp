@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "PunchFilter.h"
 #include "TopLevelHandler.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -6,6 +6,7 @@
 #include "Formata.h"
 #include "Platform.h"
 #include "TopLevelHandler.h"
+#include "WindowPlacement.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 // The punch filter against a plain model of it, on any file the clock could write.
 
-#include "PunchFilter.h"
+#include "collector/PunchFilter.h"
 #include "PunchFilterModel.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // The host's export lines: no input may crash the parsers or break their rules.
 
 #include "Errors.h"
-#include "RegistrationRecords.h"
+#include "sender/RegistrationRecords.h"
 
 #include <QByteArray>
 

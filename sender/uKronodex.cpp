@@ -4,6 +4,7 @@
 #include "Platform.h"
 #include "TextFile.h"
 #include "TopLevelHandler.h"
+#include "WindowPlacement.h"
 
 #include <QFile>
 #include <QListWidget>

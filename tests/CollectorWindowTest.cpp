@@ -1,11 +1,11 @@
 // The collector's window, offscreen, with a scripted clock.
 
-#include "CollectionOutcome.h"
-#include "CollectorProgram.h"
+#include "collector/CollectionOutcome.h"
+#include "collector/CollectorProgram.h"
+#include "collector/Unit1.h"
 #include "DialogRecorder.h"
 #include "ScriptedClock.h"
 #include "TestFolder.h"
-#include "Unit1.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // The configurator's window, offscreen.
 
-#include "ConfiguratorProgram.h"
+#include "configurator/ConfiguratorProgram.h"
+#include "configurator/uKronodex.h"
 #include "DialogRecorder.h"
 #include "TestFolder.h"
-#include "uKronodex.h"
 
 #include <QApplication>
 #include <QLabel>

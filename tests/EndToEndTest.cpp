@@ -2,15 +2,15 @@
 // side in a folder, talking to a real SimKronodex on loopback.
 
 #include "ClockLibrary.h"
-#include "CollectionOutcome.h"
+#include "collector/CollectionOutcome.h"
+#include "collector/Unit1.h"
 #include "DialogRecorder.h"
 #include "Emulator.h"
 #include "ExportLines.h"
 #include "Kronodex.h"
 #include "ScriptedClock.h"
+#include "sender/uKronodex.h"
 #include "TestFolder.h"
-#include "Unit1.h"
-#include "uKronodex.h"
 
 #include <QDir>
 #include <QElapsedTimer>

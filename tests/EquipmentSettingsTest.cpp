@@ -127,6 +127,7 @@ TEST(ConfigGravar, withoutAFileNameRaisesIoErrorAndWritesNothing)
 
 TEST(ConfigGravar, fullDiskKeepsTheOldFile)
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     TestFolder folder;
     folder.write("Config007.ini", "old\r\n007\r\n1\r\n");
     EquipmentSettings settings = settingsIn(folder);

@@ -1,6 +1,6 @@
+#include "collector/PunchFilter.h"
 #include "Errors.h"
 #include "FileSizeLimit.h"
-#include "PunchFilter.h"
 #include "PunchFilterModel.h"
 #include "TestFolder.h"
 
@@ -103,6 +103,7 @@ TEST(FilterFile, largeRandomFilesMatchThePlainModel)
 
 TEST(FilterFile, failingPartWayKeepsTheOriginalAndRemovesTheWorkFile)
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     TestFolder folder;
     QByteArray in;
     for (int i = 0; i < 200000; ++i)

@@ -1,6 +1,6 @@
 #include "Errors.h"
 #include "ExportLines.h"
-#include "RegistrationRecords.h"
+#include "sender/RegistrationRecords.h"
 
 #include <gtest/gtest.h>
 

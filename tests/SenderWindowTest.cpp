@@ -3,9 +3,9 @@
 #include "DialogRecorder.h"
 #include "ExportLines.h"
 #include "ScriptedClock.h"
-#include "SenderProgram.h"
+#include "sender/SenderProgram.h"
+#include "sender/uKronodex.h"
 #include "TestFolder.h"
-#include "uKronodex.h"
 
 #include <QApplication>
 #include <QListWidget>

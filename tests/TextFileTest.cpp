@@ -65,6 +65,7 @@ TEST(AtomicFileWriter, abandonedWriteLeavesTargetAndNoTemporary)
 
 TEST(LineAppender, fullDiskRaisesAndKeepsWhatWasWritten)
 {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     TestFolder folder;
     folder.write("envio_ok.txt", "12012345672\r\n");
     LineAppender appender(folder.file("envio_ok.txt"));

@@ -7,6 +7,7 @@ set(kronodex_triple ${KRONODEX_MINGW_ARCH}-w64-mingw32)
 set(CMAKE_C_COMPILER ${kronodex_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${kronodex_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${kronodex_triple}-windres)
+set(CMAKE_DLLTOOL ${kronodex_triple}-dlltool)
 
 # Qt and GoogleTest for Windows live in the toolchain cache that
 # scripts/windows-toolchain.sh fills, outside any checkout.

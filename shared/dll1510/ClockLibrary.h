@@ -3,7 +3,6 @@
 #include <QByteArray>
 
 #include <cstdint>
-#include <functional>
 
 // The three operations of the time-clock library, as the windows use them. Each
 // program's main block binds this to the real library; tests script the codes.
@@ -22,9 +21,6 @@ public:
     virtual std::int32_t coletaMarcacao(const QByteArray &host, const QByteArray &port, const QByteArray &fileName,
                                         const QByteArray &kind) = 0;
 };
-
-// How the programs pause the thread; tests record the pauses instead of sleeping.
-using PauseFunction = std::function<void(int milliseconds)>;
 
 // Calls the library the program was linked against.
 class LinkedClockLibrary final : public ClockLibrary {

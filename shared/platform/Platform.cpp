@@ -4,8 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QScreen>
-#include <QWidget>
 #include <QThread>
 
 namespace platform {
@@ -17,12 +15,6 @@ std::optional<QByteArray> firstArgument(const QStringList &arguments)
     if (arguments.size() < 2)
         return std::nullopt;
     return cp1252::fromUnicode(arguments.at(1));
-}
-
-void centerOnScreen(QWidget *window)
-{
-    if (const QScreen *screen = window->screen())
-        window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
 void processPendingMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

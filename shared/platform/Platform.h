@@ -4,9 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
-
-class QWidget;
 
 // The few services the programs take from the system.
 namespace platform {
@@ -17,14 +16,19 @@ QString executableFolder();
 // The first command-line argument as Windows-1252 bytes; none when it is missing.
 std::optional<QByteArray> firstArgument(const QStringList &arguments);
 
-// Places window in the middle of its screen.
-void centerOnScreen(QWidget *window);
-
 // Lets the application handle the window messages that are waiting.
 void processPendingMessages();
 
 // Pauses the thread.
 void sleep(int milliseconds);
+
+} // namespace platform
+
+// How the programs pause the thread (platform::sleep); tests record the pauses
+// instead of sleeping.
+using PauseFunction = std::function<void(int milliseconds)>;
+
+namespace platform {
 
 // Makes folder the process's current directory; false when it cannot.
 bool setCurrentDirectory(const QString &folder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClockLibrary.h"
+#include "Platform.h"
 
 #include <QByteArrayList>
 #include <QList>

@@ -1,0 +1,14 @@
+#include "WindowPlacement.h"
+
+#include <QScreen>
+#include <QWidget>
+
+namespace platform {
+
+void centerOnScreen(QWidget *window)
+{
+    if (const QScreen *screen = window->screen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+} // namespace platform
