@@ -1,15 +1,20 @@
 #include "CollectorProgram.h"
 
 #include "CollectionOutcome.h"
+#include "Dialogs.h"
 #include "EquipmentSettings.h"
 #include "Platform.h"
 #include "Unit1.h"
 
 #include <QApplication>
 
+static constexpr int kUnattendedBoxMs = 10000;
+
 int runRecKronodex(const QStringList &arguments, const QString &executableFolder, ClockLibrary &clock,
                    PauseFunction pause)
 {
+    // Started by the host with nobody at the screen: no box may wait forever.
+    dialogs::setUnattended(kUnattendedBoxMs);
     EquipmentSettings settings;
     TForm1 form1(settings, platform::firstArgument(arguments).value_or(QByteArray()), executableFolder, clock,
                  std::move(pause));

@@ -1,12 +1,14 @@
 #include "Unit1.h"
 
 #include "CollectionOutcome.h"
+#include "Errors.h"
 #include "Platform.h"
 #include "PunchFilter.h"
 #include "TopLevelHandler.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +32,8 @@ TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, con
     setWindowTitle(QStringLiteral("Processando..."));
     resize(317, 128);
 
+    // Label3 and the hidden Button1 never change: they are kept for the window's look
+    // and as the trigger of the run.
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->move(8, 9);
     QFont bold = font();
@@ -61,8 +65,11 @@ TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, con
 void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executableFolder)
 {
     m_settings.Caminho = executableFolder;
-    // The clock library writes its file relative to the current directory.
-    platform::setCurrentDirectory(m_settings.Caminho);
+    // The clock library writes its file relative to the current directory:
+    // anywhere else, the filter would report success over a stale file.
+    if (!platform::setCurrentDirectory(m_settings.Caminho))
+        throw IoError(IoError::Action::EnterFolder, QDir::toNativeSeparators(m_settings.Caminho),
+                      QStringLiteral("a pasta não pode ser aberta"));
     m_settings.NumEquip = equipmentNumberFromText(firstArgument);
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
     ConfigLer(m_settings, ConfigReadMode::ClearAll);
@@ -77,19 +84,12 @@ void TForm1::Timer1Timer()
 
 void TForm1::Button1Click()
 {
-    ProgressBar1->setMinimum(0);
-    showStatus(QStringLiteral("Recebendo Marcações"));
     std::int32_t code = 0;
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
-        platform::processPendingMessages();
-        const QByteArray &host = m_settings.IP.isEmpty() ? m_settings.NumEquip : m_settings.IP;
-        code = m_clock.coletaMarcacao(host, m_settings.Porta, "batidas.txt", "N");
-        m_pause(kPauseAfterCall);
-        if (endsCollection(code))
-            break;
-    }
     // The filter runs whatever the clock said, on whatever file is there.
-    if (!runHandler(this, [&] { FiltrarBatidas(m_settings.Caminho); })) {
+    if (!runHandler(this, [&] {
+            code = collect();
+            FiltrarBatidas(m_settings.Caminho);
+        })) {
         finish(kCollectorError); // unattended: nobody would close a window left open
         return;
     }
@@ -97,6 +97,26 @@ void TForm1::Button1Click()
     platform::processPendingMessages();
     m_pause(kOutcomeShownFor);
     finish(endsCollection(code) ? kCollected : kCollectionFailed);
+}
+
+std::int32_t TForm1::collect()
+{
+    // Kept at 0 for the look of the bar: the run shows no progress, only that it is busy.
+    ProgressBar1->setMinimum(0);
+    showStatus(QStringLiteral("Recebendo Marcações"));
+    std::int32_t code = 0;
+    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+        // The window repaints its status before the library blocks the thread.
+        platform::processPendingMessages();
+        // A settings file without an address: the host application's convention
+        // is that the equipment number then names the clock on the network.
+        const QByteArray &host = m_settings.IP.isEmpty() ? m_settings.NumEquip : m_settings.IP;
+        code = m_clock.coletaMarcacao(host, m_settings.Porta, "batidas.txt", "N");
+        m_pause(kPauseAfterCall);
+        if (endsCollection(code))
+            break;
+    }
+    return code;
 }
 
 void TForm1::showStatus(const QString &text)

@@ -28,11 +28,11 @@ public:
     // Set once the run has ended and asked the application to exit.
     std::optional<int> exitStatus() const { return m_exitStatus; }
 
-    void Button1Click();
-
 private:
     void FormCreate(const QByteArray &firstArgument, const QString &executableFolder);
     void Timer1Timer();
+    void Button1Click();
+    std::int32_t collect(); // the clock's last answer
     void showStatus(const QString &text);
     void finish(int status);
 

@@ -2,7 +2,6 @@
 
 #include "Cp1252.h"
 #include "Dialogs.h"
-#include "Errors.h"
 #include "Formata.h"
 #include "Platform.h"
 #include "TopLevelHandler.h"
@@ -103,6 +102,7 @@ void TfrmConfig::FormCreate(const QByteArray &firstArgument, const QString &exec
 
 void TfrmConfig::cmdCONCLUIRClick()
 {
+    // The pressed button repaints before a warning box or the write.
     platform::processPendingMessages();
     if (!ValidaDados())
         return;
@@ -118,13 +118,9 @@ bool TfrmConfig::ValidaDados()
         dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Preencha o campo IP/Host Name"));
         return false;
     }
-    if (!Edit1->text().isEmpty()) {
-        try {
-            toInt32(cp1252::fromUnicode(Edit1->text()));
-        } catch (const ConversionError &) {
-            dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Preencha a porta corretamente"));
-            return false;
-        }
+    if (!Edit1->text().isEmpty() && !parseInt32(cp1252::fromUnicode(Edit1->text()))) {
+        dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Preencha a porta corretamente"));
+        return false;
     }
     return true;
 }

@@ -26,9 +26,10 @@ public:
 
     void EnviaEmpresa();
     void EnviaPessoas();
-    void envia_lista(const QByteArrayList &lines);
 
 private:
+    void envia_lista(const QByteArrayList &lines);
+
     const EquipmentSettings &m_settings;
     ClockLibrary &m_clock;
     PauseFunction m_pause;

@@ -97,6 +97,7 @@ void TfrmEnvia::HabilitaBotoes(bool enabled)
     cmdFUNCIONARIOS->repaint();
     cmdEMPRESA->repaint();
     repaint();
+    // The buttons show their new state before a send blocks the thread.
     platform::processPendingMessages();
 }
 

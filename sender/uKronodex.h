@@ -23,14 +23,13 @@ public:
     // True once the window closed itself because the program cannot work.
     bool startupFailed() const { return m_startupFailed; }
 
-    void HabilitaBotoes(bool enabled);
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate(const QByteArray &firstArgument, const QString &executableFolder);
     void FormShow();
+    void HabilitaBotoes(bool enabled);
     void cmdEMPRESAClick();
     void cmdFUNCIONARIOSClick();
     void runSend(const QString &firstLine, void (RegistrationSender::*send)());

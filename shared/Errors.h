@@ -23,10 +23,11 @@ public:
     explicit ConversionError(const QByteArray &text);
 };
 
-// A file that cannot be opened, read, written or replaced.
+// A file that cannot be opened, read, written or replaced, or a folder that
+// cannot be made the current directory.
 class IoError : public KronodexError {
 public:
-    enum class Action { Open, Read, Write, Replace };
+    enum class Action { Open, Read, Write, Replace, EnterFolder };
     IoError(Action action, const QString &path, const QString &reason);
 };
 

@@ -18,7 +18,7 @@ QByteArray formataINT(qint64 value, QByteArrayView model)
 }
 
 template <typename Int>
-static Int parseWhole(const QByteArray &text)
+static std::optional<Int> parseWhole(const QByteArray &text)
 {
     const char *first = text.constData();
     const char *last = first + text.size();
@@ -28,9 +28,20 @@ static Int parseWhole(const QByteArray &text)
     Int value{};
     const auto [end, error] = std::from_chars(first, last, value, 10);
     if (error != std::errc() || end != last)
-        throw ConversionError(text);
+        return std::nullopt;
     return value;
 }
 
-qint32 toInt32(const QByteArray &text) { return parseWhole<qint32>(text); }
-qint64 toInt64(const QByteArray &text) { return parseWhole<qint64>(text); }
+std::optional<qint32> parseInt32(const QByteArray &text) { return parseWhole<qint32>(text); }
+std::optional<qint64> parseInt64(const QByteArray &text) { return parseWhole<qint64>(text); }
+
+template <typename Int>
+static Int wholeOrThrow(const std::optional<Int> &value, const QByteArray &text)
+{
+    if (!value)
+        throw ConversionError(text);
+    return *value;
+}
+
+qint32 toInt32(const QByteArray &text) { return wholeOrThrow(parseInt32(text), text); }
+qint64 toInt64(const QByteArray &text) { return wholeOrThrow(parseInt64(text), text); }

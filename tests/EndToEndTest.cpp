@@ -235,3 +235,30 @@ TEST_F(Suite, anotherLibraryBesideTheProgramsReplacesOurs)
     EXPECT_NE(missing.exitCode(), 0);
     EXPECT_TRUE(missing.readAllStandardError().contains("libKronodex.so"));
 }
+
+// Started by the host with nobody at the screen, the collector never waits on a
+// box: it closes by itself, the text goes to standard error, and the program ends.
+TEST(CollectorUnattendedSlow, errorBoxClosesByItselfAndTheProgramEnds)
+{
+    TestFolder folder;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/RecKronodex"), folder.file("RecKronodex")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/libKronodex.so"), folder.file("libKronodex.so")));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(folder.file("RecKronodex"), {QStringLiteral("../x")});
+    ASSERT_TRUE(process.waitForFinished(15000));
+    EXPECT_LT(timer.elapsed(), 12000);
+    EXPECT_GE(timer.elapsed(), 9000);
+    EXPECT_EQ(process.exitCode(), kCollectorError);
+    QByteArrayList ours; // Qt may add warnings of its own
+    for (const QByteArray &line : process.readAllStandardError().split('\n'))
+        if (line.startsWith("RecKronodex: "))
+            ours << line;
+    ASSERT_EQ(ours.size(), 1);
+    EXPECT_TRUE(ours[0].startsWith("RecKronodex: Número do equipamento inválido: '../x'.")) << ours[0].constData();
+    EXPECT_EQ(folder.entries(), (QStringList{"RecKronodex", "libKronodex.so"}));
+}

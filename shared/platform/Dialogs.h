@@ -18,4 +18,9 @@ void show(QWidget *parent, Kind kind, const QString &text);
 using Hook = std::function<void(Kind kind, const QString &text)>;
 void setHook(Hook hook);
 
+// For a program that runs with nobody at the screen: from now on every box also
+// goes to standard error as one line, and closes by itself after closeAfterMs
+// if nobody presses OK.
+void setUnattended(int closeAfterMs);
+
 } // namespace dialogs

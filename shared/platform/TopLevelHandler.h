@@ -21,6 +21,8 @@ bool runHandler(QWidget *parent, Work &&work)
     } catch (const std::exception &error) {
         dialogs::show(parent, dialogs::Kind::Error,
                       QStringLiteral("Erro inesperado: %1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        dialogs::show(parent, dialogs::Kind::Error, QStringLiteral("Erro inesperado."));
     }
     return false;
 }
