@@ -1,18 +1,22 @@
 #include "CollectionOutcome.h"
 
+#include "ResultCodes.h"
+
+using namespace kronodex;
+
 QString MensagemErroColeta(std::int32_t code)
 {
     switch (code) {
-    case 1: return QStringLiteral("Nome do arquivo não pode estar vazio");
-    case 2: return QStringLiteral("Extensão inválida");
-    case 3: return QStringLiteral("Falta extensão");
-    case 4: return QStringLiteral("Relógio Desconectado");
-    case 5: return QStringLiteral("Tipo de coleta inválida");
-    case 6: return QStringLiteral("Sem resposta");
-    case 7: return QStringLiteral("Recebido com sucesso");
-    case 8: return QStringLiteral("Não existem marcações a serem coletadas");
+    case coleta::kArquivoVazio: return QStringLiteral("Nome do arquivo não pode estar vazio");
+    case coleta::kExtensaoInvalida: return QStringLiteral("Extensão inválida");
+    case coleta::kFaltaExtensao: return QStringLiteral("Falta extensão");
+    case coleta::kDesconectado: return QStringLiteral("Relógio Desconectado");
+    case coleta::kTipoInvalido: return QStringLiteral("Tipo de coleta inválida");
+    case coleta::kSemResposta: return QStringLiteral("Sem resposta");
+    case coleta::kRecebido: return QStringLiteral("Recebido com sucesso");
+    case coleta::kNadaAColetar: return QStringLiteral("Não existem marcações a serem coletadas");
     default: return QString();
     }
 }
 
-bool endsCollection(std::int32_t code) { return code == 7 || code == 8; }
+bool endsCollection(std::int32_t code) { return code == coleta::kRecebido || code == coleta::kNadaAColetar; }

@@ -1,17 +1,17 @@
 #include "RegistrationRecords.h"
 
 #include "Formata.h"
+#include "ResultCodes.h"
 
-QByteArray fixedField(const QByteArray &line, int position, int length)
-{
-    return line.mid(position - 1, length);
-}
+using namespace kronodex;
+
+QByteArray fixedField(const QByteArray &line, FixedField field) { return line.mid(field.position - 1, field.width); }
 
 static bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
-QByteArray trimmedField(const QByteArray &line, int position, int length)
+QByteArray trimmedField(const QByteArray &line, FixedField layout)
 {
-    QByteArray field = fixedField(line, position, length);
+    const QByteArray field = fixedField(line, layout);
     qsizetype first = 0, last = field.size();
     while (first < last && isBlank(field[first]))
         ++first;
@@ -23,25 +23,27 @@ QByteArray trimmedField(const QByteArray &line, int position, int length)
 EmpresaRecord empresaFromLine(const QByteArray &line)
 {
     EmpresaRecord record;
-    record.TipoIdentificador = line.startsWith('0') ? "1" : "2";
-    record.Identificador = trimmedField(line, 2, 20);
-    record.RazaoSocial = trimmedField(line, 22, 50);
-    record.Endereco = trimmedField(line, 72, 100);
+    record.TipoIdentificador = fixedField(line, empresaLayout::kTipo) == "0" ? "1" : "2";
+    record.Identificador = trimmedField(line, empresaLayout::kIdentificador);
+    record.RazaoSocial = trimmedField(line, empresaLayout::kRazaoSocial);
+    record.Endereco = trimmedField(line, empresaLayout::kEndereco);
     return record;
 }
 
-static char operationOf(const QByteArray &line) { return line.size() >= 96 ? line[95] : '\0'; }
+static bool carriesOperation(const QByteArray &line) { return line.size() >= funcionarioLayout::kOperacao.end(); }
+
+static QByteArray operationOf(const QByteArray &line) { return fixedField(line, funcionarioLayout::kOperacao); }
 
 FuncionarioRecord funcionarioFromLine(const QByteArray &line)
 {
     FuncionarioRecord record;
-    record.Nome = trimmedField(line, 25, 50);
+    record.Nome = trimmedField(line, funcionarioLayout::kNome);
     if (record.Nome.isEmpty())
         record.Nome = "(sem nome)";
     // Renumbered, so the host's leading zeros go before the clock's own eight-digit fill.
-    record.Cracha = formata(QByteArray::number(toInt64(trimmedField(line, 1, 20))), 8);
-    record.PIS = formata(trimmedField(line, 75, 12), 11);
-    record.Operacao = fixedField(line, 96, 1);
+    record.Cracha = formata(QByteArray::number(toInt64(trimmedField(line, funcionarioLayout::kCracha))), 8);
+    record.PIS = formata(trimmedField(line, funcionarioLayout::kPis), 11);
+    record.Operacao = operationOf(line);
     return record;
 }
 
@@ -49,7 +51,7 @@ EmployeeBatches divideIntoBatches(const QByteArrayList &lines)
 {
     EmployeeBatches batches;
     for (const QByteArray &line : lines) {
-        if (line.size() <= 95)
+        if (!carriesOperation(line))
             continue;
         (operationOf(line) == kExclusao ? batches.exclusions : batches.others).append(line);
     }
@@ -58,26 +60,26 @@ EmployeeBatches divideIntoBatches(const QByteArrayList &lines)
 
 bool isSkippedZeroBadge(const QByteArray &line)
 {
-    return trimmedField(line, 11, 10) == "0000000000" && operationOf(line) != kExclusao;
+    return trimmedField(line, funcionarioLayout::kFinalCracha) == "0000000000" && operationOf(line) != kExclusao;
 }
 
 QString MensagemErroCadastroEmpresa(std::int32_t code)
 {
     switch (code) {
-    case 1: return QStringLiteral("CNPJ inválido");
-    case 2: return QStringLiteral("CNPJ deve possuir 14 digitos");
-    case 3: return QStringLiteral("CPF inválido");
-    case 4: return QStringLiteral("CPF deve possuir 11 digitos");
-    case 5: return QStringLiteral("Tipo de identificador inválido");
-    case 6: return QStringLiteral("CEI inválido");
-    case 7: return QStringLiteral("CEI deve possuir 12 dígitos");
-    case 8: return QStringLiteral("Razão social não pode ficar em branco");
-    case 9: return QStringLiteral("Razão social não pode ter mais de 150 caracteres");
-    case 10: return QStringLiteral("Caractere inválido");
-    case 11: return QStringLiteral("Endereço não pode ficar em branco");
-    case 12: return QStringLiteral("Endereço não pode ter mais de 100 caracteres");
-    case 13: return QStringLiteral("Relógio desconectado");
-    case 14: return QStringLiteral("Sem resposta");
+    case empresa::kCnpjInvalido: return QStringLiteral("CNPJ inválido");
+    case empresa::kCnpjTamanho: return QStringLiteral("CNPJ deve possuir 14 digitos");
+    case empresa::kCpfInvalido: return QStringLiteral("CPF inválido");
+    case empresa::kCpfTamanho: return QStringLiteral("CPF deve possuir 11 digitos");
+    case empresa::kTipoInvalido: return QStringLiteral("Tipo de identificador inválido");
+    case empresa::kCeiInvalido: return QStringLiteral("CEI inválido");
+    case empresa::kCeiTamanho: return QStringLiteral("CEI deve possuir 12 dígitos");
+    case empresa::kRazaoVazia: return QStringLiteral("Razão social não pode ficar em branco");
+    case empresa::kRazaoLonga: return QStringLiteral("Razão social não pode ter mais de 150 caracteres");
+    case empresa::kCaractereInvalido: return QStringLiteral("Caractere inválido");
+    case empresa::kEnderecoVazio: return QStringLiteral("Endereço não pode ficar em branco");
+    case empresa::kEnderecoLongo: return QStringLiteral("Endereço não pode ter mais de 100 caracteres");
+    case empresa::kDesconectado: return QStringLiteral("Relógio desconectado");
+    case empresa::kSemResposta: return QStringLiteral("Sem resposta");
     default: return QString(); // operators know "Erro: " alone as an unknown answer
     }
 }
@@ -85,18 +87,18 @@ QString MensagemErroCadastroEmpresa(std::int32_t code)
 QString MensagemErroCadastroFuncionario(std::int32_t code)
 {
     switch (code) {
-    case 1: return QStringLiteral("Operação inválida");
-    case 2: return QStringLiteral("PIS deve possuir 11 digitos");
-    case 3: return QStringLiteral("PIS inválido");
-    case 4: return QStringLiteral("Nome não pode ficar em branco");
-    case 5: return QStringLiteral("Nome não pode ter mais de 52 caracteres");
-    case 6: return QStringLiteral("Caractere inválido");
-    case 7: return QStringLiteral("Crachá não pode ficar em branco");
-    case 8: return QStringLiteral("Crachá deve possuir 8 dígitos");
-    case 9: return QStringLiteral("Crachá deve conter apenas números");
-    case 10: return QStringLiteral("Relógio desconectado");
-    case 11: return QStringLiteral("Sem resposta");
-    case 12: return QStringLiteral("Falha na gravação");
+    case funcionario::kOperacaoInvalida: return QStringLiteral("Operação inválida");
+    case funcionario::kPisTamanho: return QStringLiteral("PIS deve possuir 11 digitos");
+    case funcionario::kPisInvalido: return QStringLiteral("PIS inválido");
+    case funcionario::kNomeVazio: return QStringLiteral("Nome não pode ficar em branco");
+    case funcionario::kNomeLongo: return QStringLiteral("Nome não pode ter mais de 52 caracteres");
+    case funcionario::kCaractereInvalido: return QStringLiteral("Caractere inválido");
+    case funcionario::kCrachaVazio: return QStringLiteral("Crachá não pode ficar em branco");
+    case funcionario::kCrachaTamanho: return QStringLiteral("Crachá deve possuir 8 dígitos");
+    case funcionario::kCrachaNaoNumerico: return QStringLiteral("Crachá deve conter apenas números");
+    case funcionario::kDesconectado: return QStringLiteral("Relógio desconectado");
+    case funcionario::kSemResposta: return QStringLiteral("Sem resposta");
+    case funcionario::kFalhaGravacao: return QStringLiteral("Falha na gravação");
     default: return QStringLiteral("Erro inesperado ") + QString::number(code);
     }
 }

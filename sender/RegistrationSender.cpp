@@ -1,6 +1,7 @@
 #include "RegistrationSender.h"
 
 #include "RegistrationRecords.h"
+#include "ResultCodes.h"
 #include "TextFile.h"
 
 #include <QFile>
@@ -8,8 +9,6 @@
 namespace {
 
 constexpr int kPauseAfterCall = 100;
-constexpr std::int32_t kEmpresaAceita = 15;
-constexpr std::int32_t kFuncionarioAceito = 13;
 
 // The hourglass for as long as the send runs, however it ends.
 class BusyWhileSending {
@@ -48,7 +47,7 @@ void RegistrationSender::EnviaEmpresa()
                                        empresa.Identificador, empresa.CEI, empresa.RazaoSocial, empresa.Endereco);
         m_pause(kPauseAfterCall);
     }
-    if (code == kEmpresaAceita)
+    if (code == kronodex::empresa::kAceito)
         m_progress.addMessage(QStringLiteral("...concluído."));
     else
         m_progress.addMessage(QStringLiteral("Erro: ") + MensagemErroCadastroEmpresa(code));
@@ -89,7 +88,7 @@ void RegistrationSender::envia_lista(const QByteArrayList &lines)
         const std::int32_t code = m_clock.cadastroFuncionario(m_settings.IP, m_settings.Porta, funcionario.Operacao,
                                                               funcionario.PIS, funcionario.Nome, funcionario.Cracha);
         m_pause(kPauseAfterCall);
-        if (code == kFuncionarioAceito)
+        if (code == kronodex::funcionario::kAceito)
             accepted.append(funcionario.PIS);
         else
             m_progress.addMessage(QStringLiteral("Falha ao enviar funcionario... ") +
