@@ -1,6 +1,7 @@
 #include "PunchFilter.h"
 
 #include "Errors.h"
+#include "SystemReason.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr qsizetype kChunk = 4 << 20;
-constexpr qint64 kMapWindow = 64 << 20; // large enough to be fast, small enough to stay out of the way
+constexpr qint64 kMapWindow = 16 << 20; // large enough to be fast, small enough to stay out of the way
 constexpr qsizetype kTypePosition = 9; // 0-based: the 10th character
 constexpr char kMarking = '3';
 constexpr char kCrLf[] = "\r\n";
@@ -146,11 +147,11 @@ void FiltrarBatidas(const QString &folder) { FiltrarBatidas(folder, kMapWindow);
 void FiltrarBatidas(const QString &folder, qint64 mapWindow)
 {
     const QString path = folder + QStringLiteral("batidas.txt");
-    if (!QFile::exists(path))
+    if (!isRegularFile(path))
         return;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), in.errorString());
+        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), lastSystemReason(in.errorString()));
     AtomicFileWriter out(path, folder + QStringLiteral("batidas.tmp"));
     MarkingFilter filter(out);
     // Mapped a window at a time: no copy of the input, and no more of it in
@@ -167,11 +168,11 @@ void FiltrarBatidas(const QString &folder, qint64 mapWindow)
     }
     if (offset < size) {
         if (!in.seek(offset))
-            throw IoError(IoError::Action::Read, QDir::toNativeSeparators(path), in.errorString());
+            throw IoError(IoError::Action::Read, QDir::toNativeSeparators(path), lastSystemReason(in.errorString()));
         std::vector<char> chunk(kChunk);
         for (qint64 got; (got = in.read(chunk.data(), kChunk)) != 0;) {
             if (got < 0)
-                throw IoError(IoError::Action::Read, QDir::toNativeSeparators(path), in.errorString());
+                throw IoError(IoError::Action::Read, QDir::toNativeSeparators(path), lastSystemReason(in.errorString()));
             filter.feed(chunk.data(), got);
         }
     }

@@ -5,6 +5,7 @@
 #include "Formata.h"
 #include "Platform.h"
 #include "TopLevelHandler.h"
+#include "TypingLimit.h"
 #include "WindowPlacement.h"
 
 #include <QGroupBox>
@@ -22,6 +23,9 @@ QLabel *blackLabel(const QString &text, QWidget *parent, const char *name, int x
     label->move(x, y);
     return label;
 }
+
+constexpr int kAddressTypingLimit = 32767; // a line edit's usual limit
+constexpr int kPortTypingLimit = 5;
 
 QLineEdit *edit(QWidget *parent, const char *name, int x, int y, int width)
 {
@@ -74,13 +78,13 @@ TfrmConfig::TfrmConfig(EquipmentSettings &settings, const QByteArray &firstArgum
     txtIP = edit(GroupBox1, "txtIP", 20, 102, 285);
     Label2 = blackLabel(QStringLiteral("Porta"), GroupBox1, "Label2", 20, 141);
     Edit1 = edit(GroupBox1, "Edit1", 21, 160, 76);
-    Edit1->setMaxLength(5);
+    m_addressLimit = new TypingLimit(txtIP, kAddressTypingLimit);
+    m_portLimit = new TypingLimit(Edit1, kPortTypingLimit);
     Label4->setBuddy(txtNUMEQUIP);
     Label1->setBuddy(txtIP);
     Label2->setBuddy(Edit1);
     cmdCONCLUIR = button(QStringLiteral("Concluir"), this, "cmdCONCLUIR", 178);
     cmdFECHAR = button(QStringLiteral("Fechar"), this, "cmdFECHAR", 257);
-    cmdCONCLUIR->setDefault(true);
 
     connect(cmdCONCLUIR, &QPushButton::clicked, this, &TfrmConfig::cmdCONCLUIRClick);
     connect(cmdFECHAR, &QPushButton::clicked, this, &QWidget::close);
@@ -95,9 +99,9 @@ void TfrmConfig::FormCreate(const QByteArray &firstArgument, const QString &exec
     m_settings.Caminho = executableFolder;
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
     ConfigLer(m_settings, ConfigReadMode::KeepEquipmentNumber);
-    txtIP->setText(cp1252::toUnicode(m_settings.IP));
+    m_addressLimit->setText(cp1252::toUnicode(m_settings.IP));
     txtNUMEQUIP->setText(cp1252::toUnicode(m_settings.NumEquip));
-    Edit1->setText(cp1252::toUnicode(m_settings.Porta));
+    m_portLimit->setText(cp1252::toUnicode(m_settings.Porta));
 }
 
 void TfrmConfig::cmdCONCLUIRClick()
@@ -114,7 +118,7 @@ void TfrmConfig::cmdCONCLUIRClick()
 bool TfrmConfig::ValidaDados()
 {
     const QString address = txtIP->text();
-    if (address.trimmed().isEmpty() || !fitsOnASettingsLine(address)) {
+    if (trimmedBlanks(cp1252::fromUnicode(address)).isEmpty() || !fitsOnASettingsLine(address)) {
         dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Preencha o campo IP/Host Name"));
         return false;
     }

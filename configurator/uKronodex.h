@@ -9,6 +9,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class TypingLimit;
 
 // The configurator's window: shows and edits where one clock is reached, and
 // writes it back to the equipment's settings file.
@@ -34,6 +35,8 @@ private:
     QLineEdit *txtIP;
     QLabel *Label2;
     QLineEdit *Edit1;
+    TypingLimit *m_addressLimit;
+    TypingLimit *m_portLimit;
     QPushButton *cmdCONCLUIR;
     QPushButton *cmdFECHAR;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test: a short run of each fuzz target, the
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the tests of
-# the ordinary build.
+# Sets everything up and runs every test, fastest answer first: the ordinary
+# build and its tests, the tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of each fuzz target, then the Windows
+# builds where their toolchain is present (scripts/windows-toolchain.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +13,17 @@ mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-15}"
 
+echo "== Testes da compilação normal"
+cmake --preset ci > /dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci
+
+echo "== Testes com AddressSanitizer e UndefinedBehaviorSanitizer"
+cmake --preset sanitize > /dev/null
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize
+
+echo "== Fuzzing, ${fuzz_seconds}s por alvo"
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz -j "$jobs" --target fuzz_all
 for target in wire records settings filter; do
@@ -26,10 +38,5 @@ for target in wire records settings filter; do
   grep -E '^#[0-9]+.*DONE' "build/fuzz/$target.log" || tail -n 1 "build/fuzz/$target.log"
 done
 
-cmake --preset sanitize > /dev/null
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize
-
-cmake --preset ci > /dev/null
-cmake --build --preset ci -j "$jobs"
-ctest --preset ci
+echo "== Windows"
+bash scripts/windows-test.sh

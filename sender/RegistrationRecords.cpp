@@ -7,18 +7,7 @@ using namespace kronodex;
 
 QByteArray fixedField(const QByteArray &line, FixedField field) { return line.mid(field.position - 1, field.width); }
 
-static bool isBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-QByteArray trimmedField(const QByteArray &line, FixedField layout)
-{
-    const QByteArray field = fixedField(line, layout);
-    qsizetype first = 0, last = field.size();
-    while (first < last && isBlank(field[first]))
-        ++first;
-    while (last > first && isBlank(field[last - 1]))
-        --last;
-    return field.mid(first, last - first);
-}
+QByteArray trimmedField(const QByteArray &line, FixedField layout) { return trimmedBlanks(fixedField(line, layout)); }
 
 EmpresaRecord empresaFromLine(const QByteArray &line)
 {

@@ -4,7 +4,6 @@
 #include "ResultCodes.h"
 #include "TextFile.h"
 
-#include <QFile>
 
 namespace {
 
@@ -33,16 +32,15 @@ RegistrationSender::RegistrationSender(const EquipmentSettings &settings, ClockL
 void RegistrationSender::EnviaEmpresa()
 {
     const QString path = m_settings.pathOf(QStringLiteral("emp_sai.txt"));
-    if (!QFile::exists(path)) {
+    if (!isRegularFile(path)) {
         m_progress.addMessage(QStringLiteral("O arquivo emp_sai.txt não foi encontrado"));
         return;
     }
     std::int32_t code = 0;
     {
         BusyWhileSending busy(m_progress);
-        QByteArray line;
-        LineReader(path).next(line); // only the first line is the employer
-        const EmpresaRecord empresa = empresaFromLine(line);
+        const QByteArrayList lines = readTextLines(path);
+        const EmpresaRecord empresa = empresaFromLine(lines.value(0)); // only the first line is the employer
         code = m_clock.cadastroEmpresa(m_settings.IP, m_settings.Porta, empresa.TipoIdentificador,
                                        empresa.Identificador, empresa.CEI, empresa.RazaoSocial, empresa.Endereco);
         m_pause(kPauseAfterCall);
@@ -56,18 +54,13 @@ void RegistrationSender::EnviaEmpresa()
 void RegistrationSender::EnviaPessoas()
 {
     const QString path = m_settings.pathOf(QStringLiteral("fun_sai.txt"));
-    if (!QFile::exists(path)) {
+    if (!isRegularFile(path)) {
         m_progress.addMessage(QStringLiteral("O arquivo fun_sai.txt não foi encontrado"));
         return;
     }
     {
         BusyWhileSending busy(m_progress);
-        QByteArrayList lines;
-        {
-            LineReader reader(path);
-            for (QByteArray line; reader.next(line);)
-                lines.append(line);
-        }
+        const QByteArrayList lines = readTextLines(path);
         m_progress.addMessage(QStringLiteral("Enviando %1 funcionários...").arg(lines.size()));
         m_progress.showMessagesNow();
 

@@ -63,7 +63,7 @@ void TfrmEnvia::showEvent(QShowEvent *event)
 
 void TfrmEnvia::FormShow()
 {
-    if (!QFile::exists(m_settings.configFilePath())) {
+    if (!isRegularFile(m_settings.configFilePath())) {
         dialogs::show(this, dialogs::Kind::Error, QStringLiteral("Arquivo de configurações não encontrado"));
         m_startupFailed = true;
         close();

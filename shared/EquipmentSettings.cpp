@@ -44,7 +44,7 @@ void ConfigLer(EquipmentSettings &settings, ConfigReadMode mode)
         settings.Porta.clear();
     }
     const QString path = settings.configFilePath();
-    if (path.isEmpty() || !QFile::exists(path))
+    if (!isRegularFile(path))
         return;
 
     LineReader reader(path);

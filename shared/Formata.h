@@ -5,6 +5,10 @@
 
 #include <optional>
 
+// Without the characters at or below the space (blanks and control
+// characters) at both ends; every field the suite reads or checks is trimmed so.
+QByteArray trimmedBlanks(const QByteArray &text);
+
 // Left-fills text with "0" up to width; never cuts a longer text.
 QByteArray formata(const QByteArray &text, int width);
 

@@ -1,31 +1,40 @@
 #include "TextFile.h"
 
 #include "Errors.h"
+#include "SystemReason.h"
 
 #include <QDir>
 
-#include <filesystem>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 static QString displayPath(const QString &path) { return QDir::toNativeSeparators(path); }
 
+static const QString kEmptyName = QStringLiteral("nome de arquivo vazio");
+
 LineReader::LineReader(const QString &path) : m_file(path)
 {
-    if (path.isEmpty() || !m_file.open(QIODevice::ReadOnly))
-        throw IoError(IoError::Action::Open, displayPath(path), m_file.errorString());
+    if (path.isEmpty())
+        throw IoError(IoError::Action::Open, displayPath(path), kEmptyName);
+    if (!m_file.open(QIODevice::ReadOnly))
+        throw IoError(IoError::Action::Open, displayPath(path), lastSystemReason(m_file.errorString()));
 }
 
 bool LineReader::next(QByteArray &line)
 {
     line = m_file.readLine();
     if (m_file.error() != QFileDevice::NoError)
-        throw IoError(IoError::Action::Read, displayPath(m_file.fileName()), m_file.errorString());
+        throw IoError(IoError::Action::Read, displayPath(m_file.fileName()), lastSystemReason(m_file.errorString()));
     if (line.isEmpty())
         return false; // only the end gives an empty read: a blank line still holds its LF
     if (line.endsWith('\n')) {
@@ -36,19 +45,50 @@ bool LineReader::next(QByteArray &line)
     return true;
 }
 
+QByteArrayList splitTextLines(const QByteArray &text)
+{
+    QByteArrayList lines;
+    qsizetype start = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(text.mid(start, at - start));
+        if (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QByteArrayList readTextLines(const QString &path)
+{
+    QFile file(path);
+    if (path.isEmpty())
+        throw IoError(IoError::Action::Open, displayPath(path), kEmptyName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IoError(IoError::Action::Open, displayPath(path), lastSystemReason(file.errorString()));
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IoError(IoError::Action::Read, displayPath(path), lastSystemReason(file.errorString()));
+    return splitTextLines(text);
+}
+
 LineAppender::LineAppender(const QString &path) : m_file(path)
 {
     if (path.isEmpty() || !QFile::exists(path))
         throw IoError(IoError::Action::Open, displayPath(path), QStringLiteral("o arquivo não existe"));
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw IoError(IoError::Action::Open, displayPath(path), m_file.errorString());
+        throw IoError(IoError::Action::Open, displayPath(path), lastSystemReason(m_file.errorString()));
 }
 
 void LineAppender::append(const QByteArray &line)
 {
     const QByteArray record = line + "\r\n";
     if (m_file.write(record) != record.size() || !m_file.flush())
-        throw IoError(IoError::Action::Write, displayPath(m_file.fileName()), m_file.errorString());
+        throw IoError(IoError::Action::Write, displayPath(m_file.fileName()), lastSystemReason(m_file.errorString()));
 }
 
 AtomicFileWriter::AtomicFileWriter(const QString &target) : AtomicFileWriter(target, target + QStringLiteral(".tmp")) {}
@@ -58,9 +98,12 @@ AtomicFileWriter::AtomicFileWriter(const QString &target, const QString &tempPat
 {
     // An empty name would put the temporary file wherever the current directory is.
     if (target.isEmpty() || QFileInfo(target).fileName().isEmpty())
-        throw IoError(IoError::Action::Write, displayPath(target), QStringLiteral("nome de arquivo vazio"));
-    if (!m_temp.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw IoError(IoError::Action::Write, displayPath(tempPath), m_temp.errorString());
+        throw IoError(IoError::Action::Write, displayPath(target), kEmptyName);
+    // Never written through an entry someone left there: a link would send the
+    // data to whatever it points to.
+    QFile::remove(tempPath);
+    if (!m_temp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw IoError(IoError::Action::Write, displayPath(tempPath), lastSystemReason(m_temp.errorString()));
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -74,7 +117,7 @@ AtomicFileWriter::~AtomicFileWriter()
 void AtomicFileWriter::write(const char *data, qint64 size)
 {
     if (m_temp.write(data, size) != size)
-        throw IoError(IoError::Action::Write, displayPath(m_temp.fileName()), m_temp.errorString());
+        throw IoError(IoError::Action::Write, displayPath(m_temp.fileName()), lastSystemReason(m_temp.errorString()));
 }
 
 static bool syncToDisk(QFile &file)
@@ -89,31 +132,58 @@ static bool syncToDisk(QFile &file)
 #endif
 }
 
+// The rename must be on disk too before the file counts as written. Windows
+// writes the rename through in replaceFile itself.
+static void syncFolderOf(const QString &path)
+{
+#ifndef _WIN32
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    if (!synced)
+        throw IoError(IoError::Action::Write, displayPath(path), QStringLiteral("a pasta não pôde ser gravada no disco"));
+#else
+    Q_UNUSED(path);
+#endif
+}
+
 void AtomicFileWriter::commit()
 {
     // The data must be on disk before the rename makes it the file, or a crash
     // could leave an empty file under the real name.
     if (!m_temp.flush() || !syncToDisk(m_temp))
-        throw IoError(IoError::Action::Write, displayPath(m_temp.fileName()), m_temp.errorString());
+        throw IoError(IoError::Action::Write, displayPath(m_temp.fileName()), lastSystemReason(m_temp.errorString()));
     m_temp.close();
     if (m_temp.error() != QFileDevice::NoError)
-        throw IoError(IoError::Action::Write, displayPath(m_temp.fileName()), m_temp.errorString());
+        throw IoError(IoError::Action::Write, displayPath(m_temp.fileName()), lastSystemReason(m_temp.errorString()));
     replaceFile(m_temp.fileName(), m_target);
     m_committed = true;
+    syncFolderOf(m_target);
 }
 
 void createEmptyFile(const QString &path)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw IoError(IoError::Action::Write, displayPath(path), file.errorString());
+    if (path.isEmpty())
+        throw IoError(IoError::Action::Write, displayPath(path), kEmptyName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw IoError(IoError::Action::Write, displayPath(path), lastSystemReason(file.errorString()));
 }
+
+bool isRegularFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
 
 void replaceFile(const QString &from, const QString &to)
 {
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
-                            error);
-    if (error)
-        throw IoError(IoError::Action::Replace, displayPath(to), QString::fromLocal8Bit(error.message()));
+#ifdef _WIN32
+    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+    if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw IoError(IoError::Action::Replace, displayPath(to),
+                      reasonFromWindowsError(::GetLastError()));
+#else
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        throw IoError(IoError::Action::Replace, displayPath(to), reasonFromErrno(errno));
+#endif
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QFile>
 #include <QString>
 
@@ -15,6 +16,12 @@ private:
     QFile m_file;
 };
 
+// The lines of a whole text file, as the host's exports are read: a line ends
+// at CR LF, at LF or at a lone CR; the last line may have no ending. Raises
+// IoError when the file cannot be read.
+QByteArrayList splitTextLines(const QByteArray &text);
+QByteArrayList readTextLines(const QString &path);
+
 // Opens an existing file for appending lines ended by CR LF. Each line reaches
 // the file before append() returns, so lines written before a failure are kept.
 class LineAppender {
@@ -27,8 +34,10 @@ private:
 };
 
 // Writes a file whole or not at all: everything goes to tempPath in the same
-// folder, which replaces target in one rename on commit(). Without commit() (an
-// error, an exception) the temporary file is removed and target is untouched.
+// folder, a new file of our own (whatever stood under that name, a link
+// included, is removed first), which replaces target in one rename on commit(),
+// once it and then the rename are on disk. Without commit() (an error, an
+// exception) the temporary file is removed and target is untouched.
 class AtomicFileWriter {
 public:
     AtomicFileWriter(const QString &target, const QString &tempPath);
@@ -46,6 +55,9 @@ private:
     QFile m_temp;
     bool m_committed = false;
 };
+
+// Whether path names a regular file (a folder of that name does not count).
+bool isRegularFile(const QString &path);
 
 // Creates path empty, or empties an existing file.
 void createEmptyFile(const QString &path);

@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidationCase{"tab", "10.0.0.1\t", "3000", kAddressWarning},
                       ValidationCase{"notWindows1252", QStringLiteral("relógio-北京"), "3000", kAddressWarning},
                       ValidationCase{"accentsFit", QStringLiteral("relógio.local"), "3000", ""},
+                      // Only characters at or below the space are blanks, as everywhere in the suite.
+                      ValidationCase{"noBreakSpaceIsText", QStringLiteral("\u00a0"), "3000", ""},
                       ValidationCase{"emptyPortAccepted", "10.0.0.1", "", ""},
                       ValidationCase{"portWithLetter", "10.0.0.1", "30a0", kPortWarning},
                       ValidationCase{"portWithSpace", "10.0.0.1", "30 0", kPortWarning},
@@ -154,7 +156,6 @@ TEST_F(ConfiguratorWindow, layoutAndCaptions)
     open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Configurações do Equipamento"));
     EXPECT_EQ(window->size(), QSize(338, 237));
-    EXPECT_EQ(line("Edit1")->maxLength(), 5);
     EXPECT_EQ(window->findChild<QLabel *>("Label4")->text(), QStringLiteral("N° Equipamento"));
 }
 
@@ -164,4 +165,42 @@ TEST(ConfiguratorProgram, withoutArgumentOnlyTheMessageBox)
     EXPECT_EQ(runConKronodex({"ConKronodex"}, QStringLiteral("/nonexistent/")), 1);
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Número do equipamento não informado!")});
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
+}
+
+// The limits of the edits are for typing: what the settings file holds shows and
+// goes back whole.
+TEST_F(ConfiguratorWindow, loadedValuesStayWholeAndOnlyTypingIsLimited)
+{
+    const QByteArray longAddress = QByteArray(40000, 'a') + ".local";
+    folder.write("Config007.ini", longAddress + "\r\n007\r\n1234567\r\n");
+    open();
+    EXPECT_EQ(line("Edit1")->text(), "1234567");
+    EXPECT_EQ(line("txtIP")->text().size(), longAddress.size());
+    click("cmdCONCLUIR");
+    EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.texts().join("|").toStdString();
+    EXPECT_EQ(folder.read("Config007.ini"), longAddress + "\r\n007\r\n1234567\r\n");
+
+    open();
+    QTest::keyClick(line("Edit1"), Qt::Key_End);
+    QTest::keyClicks(line("Edit1"), "8");       // no longer than it was
+    EXPECT_EQ(line("Edit1")->text(), "1234567");
+    QTest::keyClick(line("Edit1"), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClicks(line("Edit1"), "9");       // typed over a selection: the length stays
+    EXPECT_EQ(line("Edit1")->text(), "1234569");
+    QTest::keyClick(line("Edit1"), Qt::Key_Backspace);
+    QTest::keyClicks(line("Edit1"), "9");       // shortened, it may not grow back past five
+    EXPECT_EQ(line("Edit1")->text(), "123456");
+    type("Edit1", "7510123");                   // typed anew: five characters
+    EXPECT_EQ(line("Edit1")->text(), "75101");
+}
+
+// Enter in an edit presses nothing: the window has no default button.
+TEST_F(ConfiguratorWindow, enterDoesNotConclude)
+{
+    open();
+    EXPECT_FALSE(window->findChild<QPushButton *>("cmdCONCLUIR")->isDefault());
+    line("txtIP")->setText(QStringLiteral("10.0.0.1"));
+    QTest::keyClick(line("txtIP"), Qt::Key_Return);
+    EXPECT_FALSE(folder.exists("Config007.ini"));
+    EXPECT_TRUE(window->isVisible());
 }

@@ -246,11 +246,12 @@ static QByteArray millionShortLines()
 INSTANTIATE_TEST_SUITE_P(
     Table, SenderBadInput,
     ::testing::Values(
-        // NUL bytes are bytes like any other; CR alone ends no line.
+        // NUL bytes are bytes like any other; a lone CR ends a line, as LF and CR LF do.
         BadInputCase{"nulAndCrOnly",
                      employeeLine("1", QByteArray("Jo\0\0o", 4), kPisA, "I") + "\r" +
-                         employeeLine("2", "Bruno", kPisB, "I") + "\r",
-                     QStringLiteral("Enviando 1 funcionários..."), 1},
+                         employeeLine("2", "Bruno", kPisB, "I") + "\r" + employeeLine("3", "Caio", kPisA, "A") +
+                         "\n",
+                     QStringLiteral("Enviando 3 funcionários..."), 3},
         BadInputCase{"lineOfMegabytes", employeeLine("1", "Ana", kPisA, "I") + QByteArray(3 << 20, 'x') + "\r\n",
                      QStringLiteral("Enviando 1 funcionários..."), 1},
         BadInputCase{"unprintableBytes", employeeLine("1", "\x81\x8d\x7f\x1b", kPisA, "I") + "\r\n",

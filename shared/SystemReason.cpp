@@ -1,0 +1,87 @@
+#include "SystemReason.h"
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+static QString fallback(const QString &systemText, const QString &kind, long long code)
+{
+    const QString text = systemText.trimmed();
+    if (!text.isEmpty() && text.compare(QLatin1String("Unknown error"), Qt::CaseInsensitive) != 0)
+        return text;
+    return QStringLiteral("erro do sistema (%1 %2)").arg(kind).arg(code);
+}
+
+QString reasonFromErrno(int code, const QString &systemText)
+{
+    switch (code) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return QStringLiteral("não há espaço no disco");
+    case EFBIG: return QStringLiteral("o arquivo passou do tamanho permitido");
+    case EACCES:
+    case EPERM: return QStringLiteral("permissão negada");
+    case EISDIR: return QStringLiteral("é uma pasta");
+    case EROFS: return QStringLiteral("sistema de arquivos somente leitura");
+    case ENOENT: return QStringLiteral("arquivo não encontrado");
+    case ENOTDIR: return QStringLiteral("parte do caminho não é uma pasta");
+    case EEXIST: return QStringLiteral("o arquivo já existe");
+    case ENAMETOOLONG: return QStringLiteral("nome de arquivo longo demais");
+    case EIO: return QStringLiteral("erro de leitura ou gravação no disco");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("arquivos abertos demais");
+    case EBUSY: return QStringLiteral("o arquivo está em uso");
+#ifdef ELOOP
+    case ELOOP: return QStringLiteral("links simbólicos demais no caminho");
+#endif
+    default: return fallback(systemText, QStringLiteral("código"), code);
+    }
+}
+
+QString reasonFromWindowsError(unsigned long code, const QString &systemText)
+{
+    // The values of winerror.h, so that the table holds on every platform.
+    switch (code) {
+    case 2: // ERROR_FILE_NOT_FOUND
+    case 3: // ERROR_PATH_NOT_FOUND
+        return QStringLiteral("arquivo não encontrado");
+    case 5: return QStringLiteral("permissão negada");           // ERROR_ACCESS_DENIED
+    case 19: return QStringLiteral("disco protegido contra gravação"); // ERROR_WRITE_PROTECT
+    case 32: // ERROR_SHARING_VIOLATION
+    case 33: // ERROR_LOCK_VIOLATION
+        return QStringLiteral("o arquivo está em uso por outro programa");
+    case 39:  // ERROR_HANDLE_DISK_FULL
+    case 112: // ERROR_DISK_FULL
+        return QStringLiteral("não há espaço no disco");
+    case 80:  // ERROR_FILE_EXISTS
+    case 183: // ERROR_ALREADY_EXISTS
+        return QStringLiteral("o arquivo já existe");
+    case 206: return QStringLiteral("nome de arquivo longo demais"); // ERROR_FILENAME_EXCED_RANGE
+    case 267: return QStringLiteral("parte do caminho não é uma pasta"); // ERROR_DIRECTORY
+    case 4: return QStringLiteral("arquivos abertos demais");          // ERROR_TOO_MANY_OPEN_FILES
+    case 21: return QStringLiteral("a unidade não está pronta");       // ERROR_NOT_READY
+    case 23: // ERROR_CRC
+    case 1117: // ERROR_IO_DEVICE
+        return QStringLiteral("erro de leitura ou gravação no disco");
+    case 53: // ERROR_BAD_NETPATH
+    case 64: // ERROR_NETNAME_DELETED
+    case 67: // ERROR_BAD_NET_NAME
+        return QStringLiteral("a pasta de rede não está acessível");
+    default: return fallback(systemText, QStringLiteral("código"), static_cast<long long>(code));
+    }
+}
+
+QString lastSystemReason(const QString &systemText)
+{
+#ifdef _WIN32
+    if (const DWORD code = ::GetLastError(); code != 0)
+        return reasonFromWindowsError(code, systemText);
+#endif
+    if (const int code = errno; code != 0)
+        return reasonFromErrno(code, systemText);
+    return fallback(systemText, QStringLiteral("código"), 0);
+}
