@@ -4,6 +4,7 @@
 #include "TestFolder.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -138,4 +139,28 @@ TEST(ConfigGravar, fullDiskKeepsTheOldFile)
     }
     EXPECT_EQ(folder.read("Config007.ini"), "old\r\n007\r\n1\r\n");
     EXPECT_EQ(folder.entries(), QStringList{"Config007.ini"});
+}
+
+TEST(ConfigLer, aFolderNamedLikeTheFileIsMissing)
+{
+    TestFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Config007.ini"));
+    EquipmentSettings settings = settingsIn(folder);
+    settings.IP = "antes";
+    ConfigLer(settings, ConfigReadMode::KeepEquipmentNumber);
+    EXPECT_EQ(settings.IP, "");
+    EXPECT_EQ(settings.NumEquip, "007");
+}
+
+TEST(ConfigGravar, aLinkPlantedAsTheTemporaryFileIsNotFollowed)
+{
+    TestFolder folder, outside;
+    outside.write("alvo.txt", "intocado");
+    ASSERT_TRUE(QFile::link(outside.file("alvo.txt"), folder.file("Config007.ini.tmp")));
+    EquipmentSettings settings = settingsIn(folder);
+    settings.IP = "10.0.0.9";
+    ConfigGravar(settings);
+    EXPECT_EQ(outside.read("alvo.txt"), "intocado");
+    EXPECT_EQ(folder.entries(), QStringList{"Config007.ini"});
+    EXPECT_TRUE(folder.read("Config007.ini").startsWith("10.0.0.9\r\n"));
 }

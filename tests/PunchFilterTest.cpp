@@ -5,6 +5,7 @@
 #include "TestFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -131,4 +132,25 @@ TEST(FilterFile, workFileThatCannotBeCreatedIsAnIoError)
         EXPECT_TRUE(error.message().contains(QStringLiteral("batidas.tmp"))) << error.message().toStdString();
     }
     EXPECT_EQ(folder.read("batidas.txt"), "aaaaaaaaa3\r\nb\r\n");
+}
+
+TEST(FilterFile, aFolderNamedBatidasIsNoFileToFilter)
+{
+    TestFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("batidas.txt"));
+    FiltrarBatidas(folder.path());
+    EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});
+}
+
+// Whatever stands under the work file's name is removed, never written through.
+TEST(FilterFile, aLinkPlantedAsTheWorkFileIsNotFollowed)
+{
+    TestFolder folder, outside;
+    outside.write("alvo.txt", "intocado");
+    folder.write("batidas.txt", "aaaaaaaaa3\r\nb\r\n");
+    ASSERT_TRUE(QFile::link(outside.file("alvo.txt"), folder.file("batidas.tmp")));
+    FiltrarBatidas(folder.path());
+    EXPECT_EQ(outside.read("alvo.txt"), "intocado");
+    EXPECT_EQ(folder.read("batidas.txt"), "aaaaaaaaa3\r\n");
+    EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});
 }

@@ -8,6 +8,7 @@
 #include "TestFolder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -286,4 +287,24 @@ TEST(SenderProgram, runsUntilTheOperatorCloses)
     EXPECT_EQ(runEnvKronodex({"EnvKronodex", "7"}, folder.path(), clock, [](int) {}), 0);
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_TRUE(folder.exists("envio_ok.txt"));
+}
+
+// A folder under an export's or the settings file's name is no file: it is
+// missing, as the host's platform sees it.
+TEST_F(SenderWindow, foldersNamedLikeTheFilesCountAsMissing)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("fun_sai.txt"));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("emp_sai.txt"));
+    open();
+    click("cmdFUNCIONARIOS");
+    EXPECT_EQ(messages().value(1), QStringLiteral("O arquivo fun_sai.txt não foi encontrado"));
+    click("cmdEMPRESA");
+    EXPECT_EQ(messages().value(1), QStringLiteral("O arquivo emp_sai.txt não foi encontrado"));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+    EXPECT_TRUE(clock.calls.isEmpty());
+
+    ASSERT_TRUE(QDir(folder.path()).mkdir("Config005.ini"));
+    open("5");
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Arquivo de configurações não encontrado")});
+    EXPECT_TRUE(window->startupFailed());
 }

@@ -1,9 +1,12 @@
 #include "Errors.h"
 #include "FileSizeLimit.h"
+#include "SystemReason.h"
 #include "TestFolder.h"
 #include "TextFile.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 static QByteArrayList readAll(const QString &path)
 {
@@ -74,4 +77,76 @@ TEST(LineAppender, fullDiskRaisesAndKeepsWhatWasWritten)
         EXPECT_THROW(appender.append("12345678900"), IoError);
     }
     EXPECT_TRUE(folder.read("envio_ok.txt").startsWith("12012345672\r\n"));
+}
+
+TEST(TextLines, endAtCrLfLfOrALoneCr)
+{
+    struct Case {
+        QByteArray text;
+        QByteArrayList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"a\r\n", {"a"}},
+        {"a\r\r\nb\n\n", {"a", "", "b", ""}},
+        {"\r", {""}},
+        {"a\n\rb", {"a", "", "b"}}, // LF then CR: two endings
+        {QByteArray("x\0y\r", 4), {QByteArray("x\0y", 3)}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(splitTextLines(c.text), c.lines) << c.text.toHex().constData();
+}
+
+TEST(SystemReason, commonErrorsArePortuguese)
+{
+    struct Case {
+        int posix;
+        unsigned long windows; // 0: none of that kind
+        QString reason;
+    };
+    const Case cases[] = {
+        {ENOSPC, 112, QStringLiteral("não há espaço no disco")},
+        {ENOSPC, 39, QStringLiteral("não há espaço no disco")},
+        {EACCES, 5, QStringLiteral("permissão negada")},
+        {EPERM, 0, QStringLiteral("permissão negada")},
+        {EISDIR, 0, QStringLiteral("é uma pasta")},
+        {EROFS, 19, QStringLiteral("sistema de arquivos somente leitura")},
+        {ENOENT, 2, QStringLiteral("arquivo não encontrado")},
+        {ENOENT, 3, QStringLiteral("arquivo não encontrado")},
+        {EEXIST, 80, QStringLiteral("o arquivo já existe")},
+        {EMFILE, 4, QStringLiteral("arquivos abertos demais")},
+        {EIO, 1117, QStringLiteral("erro de leitura ou gravação no disco")},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(reasonFromErrno(c.posix, QStringLiteral("system text")), c.reason) << c.posix;
+        if (c.windows != 0 && c.windows != 19) {
+            EXPECT_EQ(reasonFromWindowsError(c.windows, QStringLiteral("system text")), c.reason) << c.windows;
+        }
+    }
+    EXPECT_EQ(reasonFromWindowsError(19), QStringLiteral("disco protegido contra gravação"));
+    EXPECT_EQ(reasonFromWindowsError(32), QStringLiteral("o arquivo está em uso por outro programa"));
+    // Unknown to the table: the system's own words, never a bare "Unknown error".
+    EXPECT_EQ(reasonFromErrno(EXDEV, QStringLiteral("Invalid cross-device link")),
+              QStringLiteral("Invalid cross-device link"));
+    EXPECT_EQ(reasonFromErrno(0, QStringLiteral("Unknown error")), QStringLiteral("erro do sistema (código 0)"));
+    EXPECT_EQ(reasonFromWindowsError(999999, QString()), QStringLiteral("erro do sistema (código 999999)"));
+}
+
+// A full disk under the filter, the settings and envio_ok.txt says so in words.
+TEST(SystemReason, aFullDiskIsNamedInTheErrorBox)
+{
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
+    TestFolder folder;
+    try {
+        AtomicFileWriter writer(folder.file("x.txt"));
+        FileSizeLimit fullDisk(10);
+        writer.write(QByteArray(4096, 'x'));
+        writer.commit();
+        FAIL();
+    } catch (const IoError &error) {
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral(": o arquivo passou do tamanho permitido")))
+            << error.message().toStdString();
+    }
 }
