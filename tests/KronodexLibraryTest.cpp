@@ -1,11 +1,14 @@
 // libKronodex.so against a real SimKronodex on loopback.
 
+#include "CurrentDirectory.h"
 #include "Emulator.h"
 #include "Kronodex.h"
 #include "TestFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -103,10 +106,10 @@ TEST_F(Library, newCollectionsBringOnlyWhatIsNewAndAllBringsEverything)
 TEST_F(Library, writesRelativeToTheCurrentDirectory)
 {
     ASSERT_EQ(funcionario("I", kPis), 13);
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    EXPECT_EQ(coletaMarcacao("localhost", port, "relative.TXT", "T"), 7);
-    QDir::setCurrent(before);
+    {
+        CurrentDirectory inFolder(folder.path());
+        EXPECT_EQ(coletaMarcacao("localhost", port, "relative.TXT", "T"), 7);
+    }
     EXPECT_TRUE(folder.exists("relative.TXT"));
 }
 
@@ -237,4 +240,18 @@ TEST(LibraryChecks, refusalsComeBeforeAnythingIsSent)
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.call(), c.code) << c.what;
+}
+
+// A link planted under the work file's name is removed, not written through.
+TEST_F(Library, aLinkPlantedAsTheWorkFileIsNotFollowed)
+{
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    TestFolder outside;
+    outside.write("alvo.txt", "intocado");
+    ASSERT_TRUE(QFile::link(outside.file("alvo.txt"), folder.file("batidas.txt.part")));
+    EXPECT_EQ(coleta("T"), 7);
+    EXPECT_EQ(outside.read("alvo.txt"), "intocado");
+    EXPECT_FALSE(QFileInfo(folder.file("batidas.txt.part")).exists());
+    EXPECT_FALSE(QFileInfo(folder.file("batidas.txt")).isSymLink());
+    EXPECT_EQ(recordsOfType(folder.read("batidas.txt"), '5').size(), 1);
 }
