@@ -17,8 +17,12 @@ namespace kronodex {
 using namespace std::chrono_literals;
 
 static constexpr int kMaxConnections = 64;
-static constexpr auto kClientSilence = 10s; // a peer that stops talking is let go
-static constexpr auto kClientRequest = 30s;
+// A request comes whole within this, or the peer is let go: idle and slow
+// clients cannot hold the clock's few connections.
+static constexpr auto kClientRequest = 2s;
+// After a collection, the collector writes its file before it confirms.
+static constexpr auto kClientConfirmation = 60s;
+static constexpr auto kClientSilence = 10s; // for each send of an answer
 
 void logRequest(const char *kind, long long code)
 {
@@ -81,8 +85,8 @@ void ClockServer::serve(net::Socket connection)
     std::uint64_t offeredNsr = 0; // what this connection was sent and may confirm
     for (;;) {
         std::string payload;
-        if (net::receiveFrame(connection, wire::kMaxRequestBytes, kClientSilence, kClientRequest, payload) !=
-            net::Status::Ok)
+        const auto within = offeredNsr != 0 ? kClientConfirmation : kClientRequest;
+        if (net::receiveFrame(connection, wire::kMaxRequestBytes, within, within, payload) != net::Status::Ok)
             return;
         const auto request = wire::decodeRequest(payload);
         if (!request) {
@@ -95,18 +99,59 @@ void ClockServer::serve(net::Socket connection)
             net::receiveFrame(connection, wire::kMaxRequestBytes, 60s, 60s, ignored); // until the peer leaves
             return;
         }
+        if (request->kind == wire::kColeta && (request->fields[0] == "N" || request->fields[0] == "T")) {
+            if (m_faults.delay.count() > 0)
+                std::this_thread::sleep_for(m_faults.delay);
+            if (!sendCollection(connection, request->fields[0] == "N", offeredNsr))
+                return;
+            continue;
+        }
         std::optional<std::string> reply = answer(*request, offeredNsr);
         if (!reply)
             return;
         if (m_faults.delay.count() > 0)
             std::this_thread::sleep_for(m_faults.delay);
-        if (m_faults.dropAfterBytes && request->kind == wire::kColeta && reply->size() > *m_faults.dropAfterBytes) {
-            net::sendAll(connection, std::string_view(*reply).substr(0, *m_faults.dropAfterBytes), kClientSilence);
-            return;
-        }
         if (net::sendAll(connection, *reply, kClientSilence) != net::Status::Ok)
             return;
     }
+}
+
+bool ClockServer::sendCollection(const net::Socket &connection, bool onlyNew, std::uint64_t &offeredNsr)
+{
+    std::optional<ClockStore::Collection> collection;
+    try {
+        collection = m_store.collect(onlyNew, wire::kMaxAnswerBytes);
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "SimKronodex: %s\n", error.what());
+        return false;
+    }
+    if (!collection) {
+        logRequest("coletaMarcacao", coleta::kNadaAColetar);
+        return net::sendAll(connection, result(coleta::kNadaAColetar), kClientSilence) == net::Status::Ok;
+    }
+    offeredNsr = collection->lastNsr;
+    logRequest("coletaMarcacao (envio)", static_cast<long long>(collection->lastNsr));
+
+    // The answer's head, then the records straight from the store: the first
+    // byte leaves at once and memory stays bounded, whatever the backlog.
+    const std::string nsr = std::to_string(collection->lastNsr);
+    const auto afdSize = static_cast<std::uint32_t>(collection->size());
+    std::string head;
+    wire::appendLength(head, static_cast<std::uint32_t>(2 + 4 + nsr.size() + 4) + afdSize);
+    head.push_back(wire::kDados);
+    head.push_back(2);
+    wire::appendLength(head, static_cast<std::uint32_t>(nsr.size()));
+    head += nsr;
+    wire::appendLength(head, afdSize);
+
+    std::size_t budget = m_faults.dropAfterBytes.value_or(SIZE_MAX); // a transfer cut short, for tests
+    auto send = [&](std::string_view bytes) {
+        const std::size_t now = std::min(bytes.size(), budget);
+        budget -= now;
+        return net::sendAll(connection, bytes.substr(0, now), kClientSilence) == net::Status::Ok &&
+               now == bytes.size();
+    };
+    return send(head) && m_store.stream(*collection, send);
 }
 
 std::optional<std::string> ClockServer::answer(const wire::Message &request, std::uint64_t &offeredNsr)
@@ -129,20 +174,9 @@ std::optional<std::string> ClockServer::answer(const wire::Message &request, std
             logRequest("cadastroFuncionario", code);
             return result(code);
         }
-        case wire::kColeta: {
-            if (f[0] != "N" && f[0] != "T") {
-                logRequest("coletaMarcacao", coleta::kTipoInvalido);
-                return result(coleta::kTipoInvalido);
-            }
-            auto collection = m_store.collect(f[0] == "N");
-            if (!collection) {
-                logRequest("coletaMarcacao", coleta::kNadaAColetar);
-                return result(coleta::kNadaAColetar);
-            }
-            offeredNsr = collection->lastNsr;
-            logRequest("coletaMarcacao (envio)", static_cast<long long>(collection->lastNsr));
-            return wire::encode({wire::kDados, {std::to_string(collection->lastNsr), std::move(collection->afd)}});
-        }
+        case wire::kColeta: // a kind other than "N" or "T": the collections themselves stream
+            logRequest("coletaMarcacao", coleta::kTipoInvalido);
+            return result(coleta::kTipoInvalido);
         case wire::kConfirmacao: {
             const auto nsr = wire::decimalField(f[0]);
             const bool ok = nsr && offeredNsr != 0 && std::uint64_t(*nsr) == offeredNsr && m_store.confirm(offeredNsr);
@@ -154,7 +188,8 @@ std::optional<std::string> ClockServer::answer(const wire::Message &request, std
             std::time_t at = std::time(nullptr);
             const auto count = wire::decimalField(f[2]);
             std::int32_t code = wire::punch::kBadRequest;
-            if ((f[1].empty() || afd::parseDateTime(f[1], at)) && count && *count >= 1 && *count <= 10'000'000)
+            if ((f[1].empty() || afd::parseDateTime(f[1], at)) && count && *count >= 1 &&
+                std::uint64_t(*count) <= ClockStore::kMaxPunchCount)
                 code = m_store.punch(f[0], at, static_cast<std::uint64_t>(*count));
             logRequest("marcacao", code);
             return result(code);

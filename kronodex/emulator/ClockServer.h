@@ -34,6 +34,7 @@ public:
 
 private:
     void serve(net::Socket connection);
+    bool sendCollection(const net::Socket &connection, bool onlyNew, std::uint64_t &offeredNsr);
     std::optional<std::string> answer(const wire::Message &request, std::uint64_t &offeredNsr);
 
     ClockStore &m_store;

@@ -4,6 +4,7 @@
 #include "Registration.h"
 #include "Wire.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,29 +15,34 @@
 
 namespace kronodex {
 
-static const char *const kRecordsFile = "afd.txt";
-static const char *const kMarkFile = "coletado.txt";
+namespace {
 
-static std::runtime_error systemError(const std::string &what)
+const char *const kRecordsFile = "afd.txt";
+const char *const kMarkFile = "coletado.txt";
+constexpr std::uint64_t kIndexStep = 4096;   // records between two index entries
+constexpr std::size_t kChunk = 1 << 20;      // bytes read from disk at a time
+constexpr std::uint64_t kPunchBatch = 65536; // markings written, and flushed, at a time
+
+std::runtime_error systemError(const std::string &what)
 {
     return std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-static std::string readFile(const std::string &path)
+std::string readSmallFile(const std::string &path)
 {
     std::string bytes;
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (!file)
         return bytes;
-    char buffer[1 << 16];
+    char buffer[256];
     std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    while (bytes.size() < 4096 && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
         bytes.append(buffer, got);
     std::fclose(file);
     return bytes;
 }
 
-static void syncFolder(const std::string &folder)
+void syncFolder(const std::string &folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -45,7 +51,62 @@ static void syncFolder(const std::string &folder)
     }
 }
 
-ClockStore::ClockStore(std::string folder) : m_folder(folder.empty() ? std::string(".") : std::move(folder))
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string &path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~ReadOnlyFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadOnlyFile(const ReadOnlyFile &) = delete;
+    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
+    bool valid() const { return m_fd >= 0; }
+    // Up to size bytes from offset; -1 on a read error.
+    ssize_t read(char *out, std::size_t size, std::uint64_t offset) const
+    {
+        for (;;) {
+            const ssize_t got = ::pread(m_fd, out, size, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            return got;
+        }
+    }
+
+private:
+    int m_fd;
+};
+
+// Every whole CR LF line of file from offset on, with where it starts, until
+// line returns false; the offset after the last whole line seen.
+template <typename Line>
+std::uint64_t forEachLine(const ReadOnlyFile &file, std::uint64_t offset, Line &&line)
+{
+    std::string buffer;
+    std::string chunk(kChunk, '\0');
+    std::uint64_t bufferOffset = offset;
+    for (;;) {
+        const ssize_t got = file.read(chunk.data(), chunk.size(), bufferOffset + buffer.size());
+        if (got < 0)
+            throw systemError("não foi possível ler os registros");
+        if (got == 0)
+            return bufferOffset;
+        buffer.append(chunk.data(), static_cast<std::size_t>(got));
+        std::size_t at = 0;
+        for (std::size_t end; (end = buffer.find("\r\n", at)) != std::string::npos; at = end + 2)
+            if (!line(bufferOffset + at, std::string_view(buffer).substr(at, end - at)))
+                return bufferOffset + end + 2;
+        buffer.erase(0, at);
+        bufferOffset += at;
+    }
+}
+
+std::uint64_t trailerSize() { return afd::trailer(0, 0, 0, 0).size() + 2; }
+
+} // namespace
+
+ClockStore::ClockStore(std::string folder)
+    : m_folder(folder.empty() ? std::string(".") : std::move(folder)), m_recordsPath(m_folder + "/" + kRecordsFile)
 {
     if (::mkdir(m_folder.c_str(), 0755) != 0 && errno != EEXIST)
         throw systemError("não foi possível criar a pasta " + m_folder);
@@ -54,27 +115,40 @@ ClockStore::ClockStore(std::string folder) : m_folder(folder.empty() ? std::stri
 
 void ClockStore::load()
 {
-    const std::string path = m_folder + "/" + kRecordsFile;
-    const std::string bytes = readFile(path);
-    std::size_t at = 0;
-    for (std::size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-        std::string record = bytes.substr(at, end - at);
-        if (afd::nsrOf(record) != m_records.size() + 1)
-            throw std::runtime_error("registro fora de ordem em " + path);
-        apply(record);
-        m_records.push_back(std::move(record));
+    const ReadOnlyFile file(m_recordsPath);
+    if (!file.valid()) {
+        if (errno != ENOENT)
+            throw systemError("não foi possível abrir " + m_recordsPath);
+    } else {
+        m_size = forEachLine(file, 0, [&](std::uint64_t offset, std::string_view record) {
+            if (afd::nsrOf(record) != m_count + 1)
+                throw std::runtime_error("registro fora de ordem em " + m_recordsPath);
+            apply(record);
+            noteRecord(offset, record);
+            return true;
+        });
+        // A record cut short by a kill was never acknowledged: drop it.
+        struct stat info {};
+        if (::stat(m_recordsPath.c_str(), &info) == 0 && std::uint64_t(info.st_size) != m_size &&
+            ::truncate(m_recordsPath.c_str(), static_cast<off_t>(m_size)) != 0)
+            throw systemError("não foi possível reparar " + m_recordsPath);
     }
-    // A record cut short by a kill was never acknowledged: drop it.
-    if (at != bytes.size() && ::truncate(path.c_str(), static_cast<off_t>(at)) != 0)
-        throw systemError("não foi possível reparar " + path);
 
     std::uint64_t mark = 0;
-    const std::string markText = readFile(m_folder + "/" + kMarkFile);
-    if (std::sscanf(markText.c_str(), "%lu", &mark) == 1 && mark <= m_records.size())
+    const std::string markText = readSmallFile(m_folder + "/" + kMarkFile);
+    if (std::sscanf(markText.c_str(), "%lu", &mark) == 1 && mark <= m_count)
         m_collected = mark;
 }
 
-void ClockStore::apply(const std::string &record)
+void ClockStore::noteRecord(std::uint64_t offset, std::string_view record)
+{
+    if (m_count % kIndexStep == 0)
+        m_index.push_back(offset);
+    ++m_count;
+    m_lastRecord.assign(record);
+}
+
+void ClockStore::apply(std::string_view record)
 {
     switch (afd::typeOf(record)) {
     case '2': {
@@ -102,15 +176,11 @@ void ClockStore::apply(const std::string &record)
     }
 }
 
-void ClockStore::appendRecords(const std::vector<std::string> &records)
+void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
 {
-    std::string bytes;
-    for (const std::string &record : records)
-        bytes += record + "\r\n";
-    const std::string path = m_folder + "/" + kRecordsFile;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    const int fd = ::open(m_recordsPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw systemError("não foi possível abrir " + path);
+        throw systemError("não foi possível abrir " + m_recordsPath);
     std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
@@ -119,31 +189,34 @@ void ClockStore::appendRecords(const std::vector<std::string> &records)
         if (n <= 0) {
             const int saved = errno;
             // Take back what did get in, so the file keeps whole records only.
-            struct stat info {};
-            if (::fstat(fd, &info) == 0)
-                (void)::ftruncate(fd, info.st_size - static_cast<off_t>(written));
+            (void)::ftruncate(fd, static_cast<off_t>(m_size));
             ::close(fd);
             errno = saved;
-            throw systemError("não foi possível gravar " + path);
+            throw systemError("não foi possível gravar " + m_recordsPath);
         }
         written += static_cast<std::size_t>(n);
     }
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
     if (!synced)
-        throw systemError("não foi possível gravar " + path);
-    if (m_records.empty())
+        throw systemError("não foi possível gravar " + m_recordsPath);
+    if (m_count == 0)
         syncFolder(m_folder); // the file itself is new
-    for (const std::string &record : records) {
+    std::size_t at = 0;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::size_t end = bytes.find("\r\n", at);
+        const std::string_view record = std::string_view(bytes).substr(at, end - at);
         apply(record);
-        m_records.push_back(record);
+        noteRecord(m_size + at, record);
+        at = end + 2;
     }
+    m_size += bytes.size();
 }
 
 std::int32_t ClockStore::registerEmployer(const afd::Employer &employer)
 {
     std::lock_guard lock(m_mutex);
-    appendRecords({afd::employerRecord(m_records.size() + 1, std::time(nullptr), employer)});
+    appendRecords(afd::employerRecord(m_count + 1, std::time(nullptr), employer) + "\r\n", 1);
     return empresa::kAceito;
 }
 
@@ -155,52 +228,121 @@ std::int32_t ClockStore::registerEmployee(char operation, const std::string &pis
         return funcionario::kOperacaoInvalida; // nobody to alter or exclude
     if (operation == 'I' && known)
         operation = 'A'; // a repeated send updates the employee
-    appendRecords({afd::employeeRecord(m_records.size() + 1, std::time(nullptr), operation, pis, name)});
+    appendRecords(afd::employeeRecord(m_count + 1, std::time(nullptr), operation, pis, name) + "\r\n", 1);
     return funcionario::kAceito;
 }
 
 std::int32_t ClockStore::punch(const std::string &pis, std::time_t first, std::uint64_t count)
 {
+    if (count < 1 || count > kMaxPunchCount)
+        return wire::punch::kBadRequest;
     std::lock_guard lock(m_mutex);
     if (!m_employees.count(pis))
         return wire::punch::kUnknownPis;
-    std::vector<std::string> records;
-    records.reserve(count);
-    for (std::uint64_t i = 0; i < count; ++i)
-        records.push_back(afd::markingRecord(m_records.size() + 1 + i, first + static_cast<std::time_t>(60 * i), pis));
-    appendRecords(records);
+    std::string bytes;
+    for (std::uint64_t done = 0; done < count;) {
+        const std::uint64_t batch = std::min(kPunchBatch, count - done);
+        bytes.clear();
+        for (std::uint64_t i = 0; i < batch; ++i, ++done)
+            bytes.append(afd::markingRecord(m_count + 1 + i, first + static_cast<std::time_t>(60 * done), pis))
+                .append("\r\n");
+        appendRecords(bytes, batch);
+    }
     return wire::punch::kRecorded;
 }
 
-std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew)
+ClockStore::Located ClockStore::locate(std::uint64_t nsr) const
+{
+    const std::uint64_t entry = (nsr - 1) / kIndexStep;
+    std::uint64_t skip = (nsr - 1) % kIndexStep;
+    Located found;
+    const ReadOnlyFile file(m_recordsPath);
+    if (!file.valid())
+        throw systemError("não foi possível abrir " + m_recordsPath);
+    forEachLine(file, m_index[entry], [&](std::uint64_t offset, std::string_view record) {
+        if (skip-- > 0)
+            return true;
+        found = {offset, std::string(record)};
+        return false;
+    });
+    return found;
+}
+
+std::uint64_t ClockStore::Collection::size() const { return header.size() + (endOffset - beginOffset) + trailerSize(); }
+
+std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uint64_t maxBytes)
 {
     std::lock_guard lock(m_mutex);
-    const std::size_t from = onlyNew ? m_collected : 0;
-    if (from >= m_records.size())
+    const std::uint64_t from = onlyNew ? m_collected : 0;
+    if (from >= m_count)
         return std::nullopt;
-    std::uint64_t counts[10] = {};
-    std::size_t size = 0;
-    for (std::size_t i = from; i < m_records.size(); ++i) {
-        if (const char type = afd::typeOf(m_records[i]); type >= '0' && type <= '9')
-            ++counts[type - '0'];
-        size += m_records[i].size() + 2;
-    }
+    const Located first = locate(from + 1);
     Collection collection;
-    collection.lastNsr = m_records.size();
-    collection.afd.reserve(size + 512);
-    collection.afd += afd::header(m_employer.value_or(afd::Employer{}), afd::dateOf(m_records[from]),
-                                  afd::dateOf(m_records.back()), std::time(nullptr)) +
-                      "\r\n";
-    for (std::size_t i = from; i < m_records.size(); ++i)
-        collection.afd.append(m_records[i]).append("\r\n");
-    collection.afd += afd::trailer(counts[2], counts[3], counts[4], counts[5]) + "\r\n";
+    collection.firstNsr = from + 1;
+    collection.lastNsr = m_count;
+    collection.beginOffset = first.offset;
+    collection.endOffset = m_size;
+    std::string lastRecord = m_lastRecord;
+    // A backlog larger than one answer may carry goes in parts, cut where the
+    // index knows a record starts; the rest comes with the next collection.
+    const std::uint64_t budget = maxBytes - std::min<std::uint64_t>(maxBytes, 512 + trailerSize());
+    if (collection.endOffset - collection.beginOffset > budget) {
+        const auto past = std::upper_bound(m_index.begin(), m_index.end(), first.offset + budget);
+        const auto entry = static_cast<std::uint64_t>(past - m_index.begin()) - 1;
+        if (entry * kIndexStep + 1 > collection.firstNsr) {
+            collection.lastNsr = entry * kIndexStep;
+            collection.endOffset = m_index[entry];
+        } else { // not even one stretch of the index fits: one record at a time
+            collection.lastNsr = collection.firstNsr;
+            collection.endOffset = first.offset + first.record.size() + 2;
+        }
+        lastRecord = collection.lastNsr == collection.firstNsr ? first.record : locate(collection.lastNsr).record;
+    }
+    collection.header = afd::header(m_employer.value_or(afd::Employer{}), afd::dateOf(first.record),
+                                    afd::dateOf(lastRecord), std::time(nullptr)) +
+                        "\r\n";
     return collection;
+}
+
+bool ClockStore::stream(const Collection &collection, const Sink &sink) const
+{
+    // The records file only grows: the collection's stretch of it stays as it
+    // is while it is read, without holding up the clock.
+    const ReadOnlyFile file(m_recordsPath);
+    if (!file.valid() || !sink(collection.header))
+        return false;
+    std::uint64_t counts[256] = {};
+    std::uint64_t column = 0; // of the next byte within its line
+    std::string chunk(kChunk, '\0');
+    for (std::uint64_t offset = collection.beginOffset; offset < collection.endOffset;) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, collection.endOffset - offset));
+        const ssize_t got = file.read(chunk.data(), wanted, offset);
+        if (got <= 0)
+            return false;
+        const auto size = static_cast<std::size_t>(got);
+        for (std::size_t at = 0; at < size;) {
+            const auto *newline = static_cast<const char *>(std::memchr(chunk.data() + at, '\n', size - at));
+            const std::size_t lineEnd = newline ? std::size_t(newline - chunk.data()) : size;
+            if (column <= 9 && at + (9 - column) < lineEnd)
+                ++counts[static_cast<unsigned char>(chunk[at + (9 - column)])];
+            if (!newline) {
+                column += size - at;
+                break;
+            }
+            at = lineEnd + 1;
+            column = 0;
+        }
+        if (!sink(std::string_view(chunk.data(), size)))
+            return false;
+        offset += size;
+    }
+    return sink(afd::trailer(counts['2'], counts['3'], counts['4'], counts['5']) + "\r\n");
 }
 
 bool ClockStore::confirm(std::uint64_t lastNsr)
 {
     std::lock_guard lock(m_mutex);
-    if (lastNsr > m_records.size())
+    if (lastNsr > m_count)
         return false;
     if (lastNsr <= m_collected)
         return true;
@@ -211,10 +353,10 @@ bool ClockStore::confirm(std::uint64_t lastNsr)
     return true;
 }
 
-std::size_t ClockStore::recordCount()
+std::uint64_t ClockStore::recordCount()
 {
     std::lock_guard lock(m_mutex);
-    return m_records.size();
+    return m_count;
 }
 
 } // namespace kronodex

@@ -4,50 +4,78 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kronodex {
 
 // What the emulated clock keeps: the employer, the employees and every AFD record,
 // in a folder. A record is on disk (flushed) before the request that made it is
-// acknowledged, so a restart or a kill loses nothing that was answered.
+// acknowledged, so a restart or a kill loses nothing that was answered. The
+// records stay on disk: memory holds the employees and a sparse index, however
+// many markings pile up.
 class ClockStore {
 public:
+    // Markings one punch request may make.
+    static constexpr std::uint64_t kMaxPunchCount = 1'000'000;
+
     // Loads the folder, creating it when needed; throws std::runtime_error when it cannot.
     explicit ClockStore(std::string folder);
 
     std::int32_t registerEmployer(const afd::Employer &employer);
     std::int32_t registerEmployee(char operation, const std::string &pis, const std::string &name);
 
-    // Appends count markings one minute apart from first. 0 when recorded, 1 for a
-    // PIS the clock does not know.
+    // Appends count (1 to kMaxPunchCount) markings one minute apart from first.
+    // The emulator's punch codes (Wire.h).
     std::int32_t punch(const std::string &pis, std::time_t first, std::uint64_t count);
 
+    // A collection: the records firstNsr to lastNsr, as they lie in the records
+    // file from beginOffset to endOffset, between a header and a trailer.
     struct Collection {
-        std::uint64_t lastNsr = 0;
-        std::string afd; // header, records, trailer; CR LF lines
+        std::uint64_t firstNsr = 0, lastNsr = 0;
+        std::uint64_t beginOffset = 0, endOffset = 0;
+        std::string header; // type 1, with its CR LF
+        // The whole AFD file's size: header, records, trailer.
+        std::uint64_t size() const;
     };
-    // "N": the records after the collected mark; "T": all. Nothing when there are none.
-    std::optional<Collection> collect(bool onlyNew);
+    // "N": the records after the collected mark; "T": all; at most maxBytes of
+    // AFD (the rest waits for the next collection). Nothing when there are none.
+    std::optional<Collection> collect(bool onlyNew, std::uint64_t maxBytes);
+
+    // The records of collection, read from disk a chunk at a time into sink (false
+    // from sink stops), then the trailer. False when the disk or the sink failed.
+    using Sink = std::function<bool(std::string_view bytes)>;
+    bool stream(const Collection &collection, const Sink &sink) const;
 
     // Moves the collected mark to lastNsr once the collector has the file. False
     // when lastNsr is not a record of this clock.
     bool confirm(std::uint64_t lastNsr);
 
-    std::size_t recordCount();
+    std::uint64_t recordCount();
 
 private:
+    struct Located {
+        std::uint64_t offset = 0;
+        std::string record;
+    };
     void load();
-    void appendRecords(const std::vector<std::string> &records); // throws when the disk refuses
-    void apply(const std::string &record);
+    void appendRecords(const std::string &bytes, std::uint64_t count); // throws when the disk refuses
+    void apply(std::string_view record);
+    void noteRecord(std::uint64_t offset, std::string_view record);
+    Located locate(std::uint64_t nsr) const; // record nsr (1 to m_count) and where it starts
 
     std::mutex m_mutex;
     std::string m_folder;
-    std::vector<std::string> m_records; // in NSR order, NSR = index + 1
+    std::string m_recordsPath;
+    std::uint64_t m_count = 0;           // records, NSR 1 to m_count
+    std::uint64_t m_size = 0;            // bytes of whole records in the records file
+    std::vector<std::uint64_t> m_index;  // where record 1 + k * kIndexStep starts
+    std::string m_lastRecord;
     std::optional<afd::Employer> m_employer;
     std::map<std::string, std::string> m_employees; // PIS -> name
     std::uint64_t m_collected = 0;

@@ -1,5 +1,6 @@
 #include "PunchCommand.h"
 
+#include "ClockStore.h"
 #include "Socket.h"
 #include "Wire.h"
 
@@ -46,6 +47,13 @@ int runPunch(int argc, char **argv)
     const std::string when = at.empty() ? std::string() : compactDateTime(at);
     if (!at.empty() && when.empty()) {
         std::fprintf(stderr, "SimKronodex punch: data e hora devem ser DD/MM/AAAA HH:MM\n");
+        return 2;
+    }
+
+    const auto markings = wire::decimalField(count);
+    if (!markings || *markings < 1 || std::uint64_t(*markings) > ClockStore::kMaxPunchCount) {
+        std::fprintf(stderr, "SimKronodex punch: --count vai de 1 a %llu marcações por pedido\n",
+                     static_cast<unsigned long long>(ClockStore::kMaxPunchCount));
         return 2;
     }
 

@@ -5,7 +5,7 @@
 
 namespace kronodex::wire {
 
-static void putLength(std::string &out, std::uint32_t length)
+void appendLength(std::string &out, std::uint32_t length)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<char>((length >> shift) & 0xff));
@@ -23,12 +23,12 @@ std::string encode(const Message &message)
     payload.push_back(message.kind);
     payload.push_back(static_cast<char>(message.fields.size()));
     for (const std::string &field : message.fields) {
-        putLength(payload, static_cast<std::uint32_t>(field.size()));
+        appendLength(payload, static_cast<std::uint32_t>(field.size()));
         payload += field;
     }
     std::string frame;
     frame.reserve(payload.size() + 4);
-    putLength(frame, static_cast<std::uint32_t>(payload.size()));
+    appendLength(frame, static_cast<std::uint32_t>(payload.size()));
     frame += payload;
     return frame;
 }

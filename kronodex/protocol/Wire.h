@@ -56,6 +56,7 @@ std::optional<std::int32_t> codeField(std::string_view field);
 
 // The 4-byte big-endian length that heads a frame and each field.
 std::uint32_t lengthAt(const unsigned char bytes[4]);
+void appendLength(std::string &out, std::uint32_t length);
 
 // Answers a punch (P) request: the emulator's own codes.
 namespace punch {
