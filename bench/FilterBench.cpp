@@ -3,6 +3,7 @@
 //   bench_filter [MEGABYTES] [FOLDER]     (defaults: 512, a temporary folder)
 
 #include "collector/PunchFilter.h"
+#include "PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,13 +72,16 @@ int main(int argc, char **argv)
         shell(QStringLiteral("LC_ALL=C grep -a '^.........3' '%1' > '%2grep.txt'").arg(source, folder));
     });
     // The filter replaces its input, so each run gets a fresh copy, untimed.
-    double filter = 1e9;
+    double filter = 1e9, extraMemory = 0;
     for (int run = 0; run < 3; ++run) {
         shell(QStringLiteral("cp '%1' '%2batidas.txt'").arg(source, folder));
+        resetPeakMemory();
+        const double before = peakMemoryMiB();
         QElapsedTimer timer;
         timer.start();
         FiltrarBatidas(folder);
         filter = std::min(filter, timer.nsecsElapsed() / 1e9);
+        extraMemory = std::max(extraMemory, peakMemoryMiB() - before);
     }
 
     std::printf("file: %.0f MB of AFD records (90%% markings)\n", size);
@@ -86,5 +90,6 @@ int main(int argc, char **argv)
     std::printf("%-16s %8.3f s %8.0f MB/s\n", "FiltrarBatidas", filter, size / filter);
     std::printf("filter vs grep: %.1fx the throughput (goal: at least 3x)\n", grep / filter);
     std::printf("filter vs cp:   %.2fx the time (goal: at most 2x)\n", filter / cp);
+    std::printf("filter's peak extra memory: %.1f MiB (goal: under 32 MiB)\n", extraMemory);
     return 0;
 }

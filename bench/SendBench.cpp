@@ -3,7 +3,7 @@
 //
 //   bench_send [EMPLOYEES]     (default 1000)
 
-#include "BenchClock.h"
+#include "Emulator.h"
 #include "ClockLibrary.h"
 #include "EquipmentSettings.h"
 #include "Platform.h"
@@ -44,7 +44,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int employees = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
     QTemporaryDir folder;
-    BenchClock clock(folder.filePath(QStringLiteral("relogio")));
+    Emulator clock(folder.filePath(QStringLiteral("relogio")));
 
     EquipmentSettings settings;
     settings.Caminho = folder.path() + QLatin1Char('/');

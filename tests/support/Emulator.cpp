@@ -2,7 +2,7 @@
 
 #include <QRegularExpression>
 
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 QString Emulator::program() { return QStringLiteral(KRONODEX_BIN_DIR "/SimKronodex"); }
 
@@ -16,13 +16,16 @@ void Emulator::start(const QStringList &faults, int port)
     m_process.setArguments(QStringList{"--port", QString::number(port), "--data", m_data} + faults);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();
-    ASSERT_TRUE(m_process.waitForStarted(5000));
+    if (!m_process.waitForStarted(5000))
+        throw std::runtime_error("SimKronodex did not start: " + m_process.errorString().toStdString());
     // It says where it listens on its first line.
     while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
     }
     const QString first = QString::fromUtf8(m_process.readLine());
     const auto match = QRegularExpression(QStringLiteral("porta (\\d+)")).match(first);
-    ASSERT_TRUE(match.hasMatch()) << first.toStdString() << m_process.readAllStandardError().toStdString();
+    if (!match.hasMatch())
+        throw std::runtime_error("SimKronodex did not say where it listens: " + first.toStdString() +
+                                 m_process.readAllStandardError().toStdString());
     m_port = match.captured(1).toInt();
 }
 

@@ -5,8 +5,9 @@
 #include <QString>
 #include <QStringList>
 
-// A real SimKronodex on loopback, on a free port, for one test. Its data folder
-// outlives a restart() so tests can check what a clock keeps.
+// A real SimKronodex on loopback, on a free port, for one test or benchmark. Its
+// data folder outlives a restart() so tests can check what a clock keeps.
+// Throws std::runtime_error when the emulator does not start.
 class Emulator {
 public:
     explicit Emulator(const QString &dataFolder, const QStringList &faults = {});
@@ -18,6 +19,7 @@ public:
     void restart(const QStringList &faults = {});         // same data, same port when it is free
     bool punch(const QByteArray &pis, const QString &at = {}, int count = 1) const;
     QString log() const { return m_log; }
+    qint64 processId() const { return m_process.processId(); }
 
     static QString program(); // the SimKronodex beside the tests
 
