@@ -9,12 +9,20 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 # The Qt and MinGW runtime DLLs, found the way Windows finds DLLs on PATH.
 export WINEPATH="Z:$cache/qt-6.4.2-x86_64/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+wine=/usr/lib/wine/wine64
+if [ ! -f "$WINEPREFIX/.kronodex" ]; then
   mkdir -p "$cache"
   (
     flock 9
-    [ -f "$WINEPREFIX/system.reg" ] || /usr/lib/wine/wine64 wineboot --init > /dev/null 2>&1
-    /usr/lib/wine/wineserver -w
+    if [ ! -f "$WINEPREFIX/.kronodex" ]; then
+      "$wine" wineboot --init > /dev/null 2>&1
+      # Wine hands a program no QT_ variable of ours, so this one lives in the
+      # prefix: offscreen, Qt for Windows reads its fonts from one folder, and
+      # Debian's DejaVu is what the Linux tests see too.
+      "$wine" reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d 'Z:\usr\share\fonts\truetype\dejavu' /f > /dev/null 2>&1
+      /usr/lib/wine/wineserver -w
+      touch "$WINEPREFIX/.kronodex"
+    fi
   ) 9> "$cache/wine-prefix.lock"
 fi
-exec /usr/lib/wine/wine64 "$@"
+exec "$wine" "$@"

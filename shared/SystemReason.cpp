@@ -61,6 +61,7 @@ QString reasonFromWindowsError(unsigned long code, const QString &systemText)
     case 183: // ERROR_ALREADY_EXISTS
         return QStringLiteral("o arquivo já existe");
     case 206: return QStringLiteral("nome de arquivo longo demais"); // ERROR_FILENAME_EXCED_RANGE
+    case 123: return QStringLiteral("nome de arquivo inválido");     // ERROR_INVALID_NAME
     case 267: return QStringLiteral("parte do caminho não é uma pasta"); // ERROR_DIRECTORY
     case 4: return QStringLiteral("arquivos abertos demais");          // ERROR_TOO_MANY_OPEN_FILES
     case 21: return QStringLiteral("a unidade não está pronta");       // ERROR_NOT_READY

@@ -25,8 +25,8 @@ TEST(LineReader, splitsAtLfAndCrLf)
     EXPECT_EQ(readAll(folder.file("a.txt")), (QByteArrayList{"one", "two", "", "", "last"}));
     folder.write("empty.txt", "");
     EXPECT_TRUE(readAll(folder.file("empty.txt")).isEmpty());
-    folder.write("nul.txt", QByteArray("a\0b\n", 4));
-    EXPECT_EQ(readAll(folder.file("nul.txt")), QByteArrayList{QByteArray("a\0b", 3)});
+    folder.write("zeros.txt", QByteArray("a\0b\n", 4));
+    EXPECT_EQ(readAll(folder.file("zeros.txt")), QByteArrayList{QByteArray("a\0b", 3)});
 }
 
 TEST(LineReader, missingFileRaisesIoErrorNamingIt)
