@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The Windows programs end to end under Wine, on a private X server, against
+# SimKronodex on Linux over loopback: ConKronodex.exe writes the settings as an
+# operator types them, EnvKronodex.exe sends the employees and the employer as
+# its buttons are pressed, RecKronodex.exe collects and filters the markings.
+# Each window is captured to WORK/*.png to be looked at.
+#
+#   tests/windows/end-to-end.sh WINDOWS_BIN SIMKRONODEX WORK
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+bin="$(cd "$1" && pwd)"
+sim="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
+work="$3"
+
+fail() { echo "FALHOU: $*" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+  command -v "$tool" > /dev/null || fail "falta $tool (xvfb, xdotool, imagemagick)"
+done
+
+rm -rf "$work"
+mkdir -p "$work/suite"
+work="$(cd "$work" && pwd)"
+suite="$work/suite"
+cp "$bin"/EnvKronodex.exe "$bin"/RecKronodex.exe "$bin"/ConKronodex.exe "$bin"/Kronodex.dll "$suite/"
+
+pids=()
+cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
+trap cleanup EXIT
+
+"$sim" seed --data "$work/relogio" > /dev/null
+"$sim" --port 0 --data "$work/relogio" > "$work/relogio.out" 2> "$work/relogio.log" &
+pids+=($!)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+pids+=($!)
+for _ in $(seq 50); do
+  grep -q porta "$work/relogio.out" 2> /dev/null && [ -s "$work/display" ] && break
+  sleep 0.1
+done
+port=$(sed -n 's/.*porta \([0-9]*\).*/\1/p' "$work/relogio.out")
+[ -n "$port" ] || fail "SimKronodex não iniciou"
+export DISPLAY=":$(cat "$work/display")"
+cd "$suite"
+
+wine() { "$repo/cmake/wine-run.sh" "$@"; }
+# The X window of a program's window, once it shows (no window manager: the X
+# window is the client area, so clicks are at the form's own coordinates).
+window_of() {
+  for _ in $(seq 120); do
+    local found
+    found=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1 || true)
+    [ -n "$found" ] && { echo "$found"; return; }
+    sleep 0.25
+  done
+  fail "a janela \"$1\" não apareceu"
+}
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+shot() { import -window root -crop 640x420+192+174 "$work/$1.png"; }
+wait_until() { # seconds, condition...
+  local seconds=$1
+  shift
+  for _ in $(seq $((seconds * 4))); do "$@" && return; sleep 0.25; done
+  fail "esperou ${seconds}s por: $*"
+}
+log_count() { [ "$(grep -c "$1" "$work/relogio.log" || true)" -ge "$2" ]; }
+
+echo "ConKronodex.exe 7: endereço e porta digitados"
+wine ConKronodex.exe 7 &
+program=$!
+form=$(window_of "Configurações do Equipamento")
+sleep 0.5
+click "$form" 150 110                           # txtIP
+xdotool type --delay 20 "127.0.0.1"
+xdotool key Tab
+xdotool type --delay 20 "$port"                 # Edit1
+sleep 0.3
+shot ConKronodex
+click "$form" 214 218                           # Concluir
+wait "$program" || fail "ConKronodex.exe terminou com erro"
+[ "$(od -An -c Config007.ini | tr -s ' ')" = "$(printf '127.0.0.1\r\n007\r\n%s\r\n' "$port" | od -An -c | tr -s ' ')" ] ||
+  fail "Config007.ini: $(od -c Config007.ini)"
+
+echo "EnvKronodex.exe 7: funcionários e empresa"
+source "$repo/scripts/demo-exports.sh"
+write_demo_exports "$suite"
+wine EnvKronodex.exe 7 &
+program=$!
+form=$(window_of "Envio de Dados")
+sleep 0.5
+click "$form" 52 28                             # Funcionários
+wait_until 30 log_count "cadastroFuncionario -> 13" 4
+sleep 0.5
+click "$form" 52 65                             # Empresa
+wait_until 30 log_count "cadastroEmpresa -> 15" 1
+sleep 0.5
+shot EnvKronodex
+click "$form" 52 169                            # Fechar
+wait "$program" || fail "EnvKronodex.exe terminou com erro"
+[ "$(tr -d '\r' < envio_ok.txt | sort | tr '\n' ' ')" = "12012345672 12345678900 17000000013 20012345673 " ] ||
+  fail "envio_ok.txt: $(cat -A envio_ok.txt)"
+# The names reach the clock in Windows-1252, untouched.
+LC_ALL=C grep -q $'Maria da Concei\xe7\xe3o' "$work/relogio/afd.txt" || fail "nome com acentos não chegou ao relógio"
+LC_ALL=C grep -q $'Padaria S\xe3o Jo\xe3o Ltda' "$work/relogio/afd.txt" || fail "empresa não chegou ao relógio"
+
+echo "RecKronodex.exe 7: coleta e filtro"
+"$sim" punch --port "$port" --pis 12345678900 --count 3 2> /dev/null
+markings=$(LC_ALL=C grep -c '^.........3' "$work/relogio/afd.txt")
+wine RecKronodex.exe 7 &
+program=$!
+window_of "Processando" > /dev/null
+sleep 1.5
+shot RecKronodex
+status=0
+wait "$program" || status=$?
+[ "$status" -eq 0 ] || fail "RecKronodex.exe: status $status"
+[ "$(wc -l < batidas.txt)" -eq "$markings" ] || fail "batidas.txt: $(wc -l < batidas.txt) linhas, esperadas $markings"
+LC_ALL=C grep -qv $'^.........3.*\r$' batidas.txt && fail "batidas.txt tem linhas que não são marcações em CR LF"
+echo "Windows ponta a ponta: $markings marcações coletadas; capturas em $work"
