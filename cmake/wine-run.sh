@@ -7,8 +7,9 @@ cache="${KRONODEX_WINDOWS_CACHE:-/var/cache/kronodex-windows}"
 export WINEPREFIX="${KRONODEX_WINEPREFIX:-$cache/wine-x86_64}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
-# The Qt and MinGW runtime DLLs, found the way Windows finds DLLs on PATH.
-export WINEPATH="Z:$cache/qt-6.4.2-x86_64/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib"
+# The Qt and MinGW runtime DLLs, found the way Windows finds DLLs on PATH; a
+# packaged suite carries its own (KRONODEX_WINEPATH set empty).
+export WINEPATH="${KRONODEX_WINEPATH-Z:$cache/qt-6.4.2-x86_64/bin;Z:/usr/lib/gcc/x86_64-w64-mingw32/12-posix;Z:/usr/x86_64-w64-mingw32/lib}"
 wine=/usr/lib/wine/wine64
 mkdir -p "$cache"
 (

@@ -6,6 +6,8 @@
 # Each window is captured to WORK/*.png to be looked at.
 #
 #   tests/windows/end-to-end.sh WINDOWS_BIN SIMKRONODEX WORK
+# WINDOWS_BIN is a build's bin folder, or an unpacked package with our
+# Kronodex.dll laid beside the programs.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$(cd "$1" && pwd)"
@@ -21,7 +23,13 @@ rm -rf "$work"
 mkdir -p "$work/suite"
 work="$(cd "$work" && pwd)"
 suite="$work/suite"
-cp "$bin"/EnvKronodex.exe "$bin"/RecKronodex.exe "$bin"/ConKronodex.exe "$bin"/Kronodex.dll "$suite/"
+if [ -f "$bin/Qt6Core.dll" ]; then
+  # An unpacked package: everything the programs need is in their folder.
+  cp -r "$bin"/. "$suite/"
+  export KRONODEX_WINEPATH=""
+else
+  cp "$bin"/EnvKronodex.exe "$bin"/RecKronodex.exe "$bin"/ConKronodex.exe "$bin"/Kronodex.dll "$suite/"
+fi
 
 pids=()
 cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
