@@ -1,8 +1,10 @@
 // The collector's window, offscreen, with a scripted clock.
 
+#include "CaseName.h"
 #include "collector/CollectionOutcome.h"
 #include "collector/CollectorProgram.h"
 #include "collector/Unit1.h"
+#include "CurrentDirectory.h"
 #include "DialogRecorder.h"
 #include "ScriptedClock.h"
 #include "TestFolder.h"
@@ -26,9 +28,7 @@ protected:
     DialogRecorder boxes;
     EquipmentSettings settings;
     std::unique_ptr<TForm1> window;
-    QString previousDirectory = QDir::currentPath();
-
-    void TearDown() override { QDir::setCurrent(previousDirectory); }
+    CurrentDirectory restoredAfterwards; // the windows move it to the folder
 
     void open(const QByteArray &argument = "7")
     {
@@ -73,7 +73,7 @@ struct AttemptCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-inline void PrintTo(const AttemptCase &c, std::ostream *os) { *os << c.name; }
+KRONODEX_NAMED_CASE(AttemptCase)
 
 class CollectorAttempts : public CollectorWindow, public ::testing::WithParamInterface<AttemptCase> {};
 
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("Não existem marcações a serem coletadas"), 0},
                       AttemptCase{"unknownCodeClearsTheLabel", {99}, 6, QString(), 1},
                       AttemptCase{"lastCodeIsShown", {4, 4, 4, 4, 4, 6}, 6, QStringLiteral("Sem resposta"), 1}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(CollectorWindow, hostFallsBackToTheEquipmentNumberOfTheFile)
 {
@@ -171,7 +171,7 @@ TEST_F(CollectorWindow, runStartsByItselfAboutASecondAfterCreation)
 
 TEST(CollectorProgram, refusedArgumentEndsWithoutTouchingClockOrFiles)
 {
-    const QString previousDirectory = QDir::currentPath();
+    CurrentDirectory restoredAfterwards;
     for (const QString &argument : {QStringLiteral("../7"), QStringLiteral("..\\7"), QStringLiteral(".."),
                                     QStringLiteral("."), QStringLiteral("7\n"), QStringLiteral("/tmp/x")}) {
         TestFolder folder;
@@ -182,12 +182,11 @@ TEST(CollectorProgram, refusedArgumentEndsWithoutTouchingClockOrFiles)
         EXPECT_EQ(boxes.boxes.size(), 1);
         EXPECT_TRUE(folder.entries().isEmpty());
     }
-    QDir::setCurrent(previousDirectory);
 }
 
 TEST(CollectorProgram, withoutArgumentReadsConfig000)
 {
-    const QString previousDirectory = QDir::currentPath();
+    CurrentDirectory restoredAfterwards;
     TestFolder folder;
     folder.write("Config000.ini", "relogio-zero\r\n\r\n9999\r\n");
     DialogRecorder boxes;
@@ -195,5 +194,4 @@ TEST(CollectorProgram, withoutArgumentReadsConfig000)
     clock.codes = {8};
     EXPECT_EQ(runRecKronodex({"RecKronodex"}, folder.path(), clock, [](int) {}), kCollected);
     EXPECT_EQ(clock.calls.value(0), (QByteArrayList{"coletaMarcacao", "relogio-zero", "9999", "batidas.txt", "N"}));
-    QDir::setCurrent(previousDirectory);
 }

@@ -1,5 +1,6 @@
 // The configurator's window, offscreen.
 
+#include "CaseName.h"
 #include "configurator/ConfiguratorProgram.h"
 #include "configurator/uKronodex.h"
 #include "DialogRecorder.h"
@@ -46,7 +47,7 @@ struct ValidationCase {
     QString warning; // empty: accepted
 };
 
-inline void PrintTo(const ValidationCase &c, std::ostream *os) { *os << c.name; }
+KRONODEX_NAMED_CASE(ValidationCase)
 
 class Validation : public ConfiguratorWindow, public ::testing::WithParamInterface<ValidationCase> {};
 
@@ -85,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidationCase{"negativePortAccepted", "10.0.0.1", "-1", ""},
                       ValidationCase{"anyFiveDigitsAccepted", "10.0.0.1", "99999", ""},
                       ValidationCase{"addressCheckedFirst", " ", "x", kAddressWarning}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(ConfiguratorWindow, newFileIsCreatedWithItsThreeLines)
 {

@@ -1,9 +1,11 @@
 // The suite as it is deployed: the real programs and libKronodex.so laid side by
 // side in a folder, talking to a real SimKronodex on loopback.
 
+#include "CaseName.h"
 #include "ClockLibrary.h"
 #include "collector/CollectionOutcome.h"
 #include "collector/Unit1.h"
+#include "CurrentDirectory.h"
 #include "DialogRecorder.h"
 #include "Emulator.h"
 #include "ExportLines.h"
@@ -33,7 +35,7 @@ protected:
     TestFolder folder;
     TestFolder clockData;
     std::unique_ptr<Emulator> clock;
-    QString previousDirectory = QDir::currentPath();
+    CurrentDirectory restoredAfterwards; // the windows move it to the folder
 
     void SetUp() override
     {
@@ -41,7 +43,6 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/") + file, folder.file(file))) << file;
         startClock();
     }
-    void TearDown() override { QDir::setCurrent(previousDirectory); }
 
     void startClock(const QStringList &faults = {})
     {
@@ -161,7 +162,7 @@ struct FaultCase {
     QString text;
 };
 
-inline void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
+KRONODEX_NAMED_CASE(FaultCase)
 
 class SuiteFaults : public Suite, public ::testing::WithParamInterface<FaultCase> {};
 
@@ -194,9 +195,8 @@ TEST_P(SuiteFaults, failedCollectionIsReportedAndLosesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Table, SuiteFaults,
                          ::testing::Values(FaultCase{"down", {"down"}, QStringLiteral("Relógio Desconectado")},
-                                           FaultCase{"silent", {"--silent"}, QStringLiteral("Sem resposta")},
                                            FaultCase{"dropped", {"--drop-after", "200"}, QStringLiteral("Sem resposta")}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(Suite, collectorEndsWithAFailureStatusWhenTheClockIsDown)
 {

@@ -1,3 +1,5 @@
+#include "CaseName.h"
+#include "CurrentDirectory.h"
 #include "EquipmentSettings.h"
 #include "Errors.h"
 #include "FileSizeLimit.h"
@@ -27,7 +29,7 @@ struct ReadCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-inline void PrintTo(const ReadCase &c, std::ostream *os) { *os << c.name; }
+KRONODEX_NAMED_CASE(ReadCase)
 
 class ConfigLerTest : public ::testing::TestWithParam<ReadCase> {};
 
@@ -65,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"missingFileClears", QByteArray(), clearAll, "", "", ""},
         ReadCase{"bytesUntouched", "rel\xf3gio \x80\r\n  7 \r\n\t\r\n", keep, "rel\xf3gio \x80", "  7 ", "\t"},
         ReadCase{"loneCrIsText", "a\rb\r\n", keep, "a\rb", "007", "1"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ConfigGravar, writesThreeCrLfLinesAndReadsBack)
 {
@@ -119,11 +121,9 @@ TEST(ConfigGravar, withoutAFileNameRaisesIoErrorAndWritesNothing)
     TestFolder folder;
     EquipmentSettings settings; // a start with a bad argument leaves both empty
     settings.IP = "x";
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    CurrentDirectory inFolder(folder.path());
     EXPECT_THROW(ConfigGravar(settings), IoError);
     EXPECT_TRUE(folder.entries().isEmpty());
-    QDir::setCurrent(before);
 }
 
 TEST(ConfigGravar, fullDiskKeepsTheOldFile)

@@ -73,16 +73,20 @@ TEST(Kills, atRandomMomentsNothingIsLostOrHalfWritten)
 
     constexpr int kTrials = 12;
     int collectorKills = 0, clockKills = 0;
+    const QString sending = QStringLiteral("coletaMarcacao (envio)");
     for (int trial = 0; trial < kTrials; ++trial) {
         const int count = std::uniform_int_distribution<int>(5000, 60000)(random);
         ASSERT_TRUE(clock.punch(kPis, {}, count));
         punched += quint64(count);
 
+        const int sent = int(clock.log().count(sending));
         QProcess collector;
         collector.start(suite.file("RecKronodex"), {QStringLiteral("7")});
         ASSERT_TRUE(collector.waitForStarted());
-        // The run starts about a second in and takes a few tens of milliseconds.
-        QThread::msleep(std::uniform_int_distribution<unsigned>(950, 1250)(random));
+        // Killed once the clock starts sending, a little later or sooner, however
+        // slow the build: mid-collection, mid-write or mid-filter.
+        clock.waitForLog(sending, sent + 1, 30000);
+        QThread::msleep(std::uniform_int_distribution<unsigned>(0, 60)(random));
         if (random() % 2) {
             collector.kill();
             ++collectorKills;

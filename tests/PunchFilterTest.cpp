@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "collector/PunchFilter.h"
 #include "Errors.h"
 #include "FileSizeLimit.h"
@@ -19,7 +20,7 @@ struct FilterCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-inline void PrintTo(const FilterCase &c, std::ostream *os) { *os << c.name; }
+KRONODEX_NAMED_CASE(FilterCase)
 
 class Filter : public ::testing::TestWithParam<FilterCase> {};
 
@@ -54,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                    QByteArray("\xe7\xe3\x80\0\x01\xff\x81\x90\x9d" "3\xe9\0z\r\n", 15)},
         FilterCase{"nothingKeptGivesAnEmptyFile", "0000000011\r\n9999999990\r\n", ""},
         FilterCase{"emptyFileStaysEmpty", "", ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(FilterFile, missingFileLeavesTheFolderUnchanged)
 {

@@ -1,3 +1,4 @@
+#include "CaseName.h"
 #include "Errors.h"
 #include "ExportLines.h"
 #include "sender/RegistrationRecords.h"
@@ -21,7 +22,7 @@ struct EmployeeCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-inline void PrintTo(const EmployeeCase &c, std::ostream *os) { *os << c.name; }
+KRONODEX_NAMED_CASE(EmployeeCase)
 
 class EmployeeFields : public ::testing::TestWithParam<EmployeeCase> {};
 
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "00000001", "Concei\xe7\xe3o \x80 \x93x\x94", "12012345672", "I"},
         EmployeeCase{"innerSpacesKept", employeeLine("1", "  Maria  da  Silva  ", "12012345672", "I"), "00000001",
                      "Maria  da  Silva", "12012345672", "I"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(EmployeeFields, badgeThatIsNotAWholeNumberRaises)
 {

@@ -1,5 +1,6 @@
 // The sender's window, offscreen, with a scripted clock.
 
+#include "CaseName.h"
 #include "DialogRecorder.h"
 #include "ExportLines.h"
 #include "ScriptedClock.h"
@@ -219,7 +220,7 @@ struct BadInputCase {
     int calls;
 };
 
-inline void PrintTo(const BadInputCase &c, std::ostream *os) { *os << c.name; }
+KRONODEX_NAMED_CASE(BadInputCase)
 
 class SenderBadInput : public SenderWindow, public ::testing::WithParamInterface<BadInputCase> {};
 
@@ -258,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"unprintableBytes", employeeLine("1", "\x81\x8d\x7f\x1b", kPisA, "I") + "\r\n",
                      QStringLiteral("Enviando 1 funcionários..."), 1},
         BadInputCase{"millionLines", millionShortLines(), QStringLiteral("Enviando 1000000 funcionários..."), 0}),
-    [](const auto &info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(SenderProgram, withoutArgumentOnlyTheMessageBox)
 {

@@ -5,9 +5,11 @@
 
 #include <stdexcept>
 
-// Makes folder the current directory for one scope, and puts the previous one back.
+// Makes folder the current directory for one scope, and puts the previous one
+// back; without a folder, only puts it back (for code that moves it itself).
 class CurrentDirectory {
 public:
+    CurrentDirectory() : m_previous(QDir::currentPath()) {}
     explicit CurrentDirectory(const QString &folder) : m_previous(QDir::currentPath())
     {
         if (!QDir::setCurrent(folder))

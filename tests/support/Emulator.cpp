@@ -1,6 +1,9 @@
 #include "Emulator.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <stdexcept>
 
@@ -36,6 +39,23 @@ void Emulator::stop()
         m_process.waitForFinished(5000);
     }
     m_log += QString::fromUtf8(m_process.readAllStandardError());
+}
+
+QString Emulator::log() const
+{
+    m_log += QString::fromUtf8(m_process.readAllStandardError());
+    return m_log;
+}
+
+bool Emulator::waitForLog(const QString &line, int times, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (log().count(line) < times) {
+        if (deadline.hasExpired() || m_process.state() != QProcess::Running)
+            return false;
+        m_process.waitForReadyRead(int(std::max<qint64>(1, std::min<qint64>(50, deadline.remainingTime()))));
+    }
+    return true;
 }
 
 void Emulator::restart(const QStringList &faults)

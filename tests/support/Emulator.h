@@ -18,7 +18,9 @@ public:
     void stop();                                          // kills it, as a power cut would
     void restart(const QStringList &faults = {});         // same data, same port when it is free
     bool punch(const QByteArray &pis, const QString &at = {}, int count = 1) const;
-    QString log() const { return m_log; }
+    QString log() const;
+    // Waits until the log holds line at least times times; false after timeoutMs.
+    bool waitForLog(const QString &line, int times, int timeoutMs);
     qint64 processId() const { return m_process.processId(); }
 
     static QString program(); // the SimKronodex beside the tests
@@ -27,7 +29,7 @@ private:
     void start(const QStringList &faults, int port);
 
     QString m_data;
-    QProcess m_process;
+    mutable QProcess m_process; // its log is read as it comes
     int m_port = 0;
     mutable QString m_log;
 };
