@@ -163,7 +163,9 @@ TEST_F(Library, clockFaultsGiveTheirCodes)
     EXPECT_EQ(funcionario("E", kPis), 13);
 }
 
-TEST_F(Library, silentClockIsAnsweredWithinTheBound)
+class LibrarySlow : public Library {};
+
+TEST_F(LibrarySlow, silentClockIsAnsweredWithinTheBound)
 {
     clock->restart({"--silent"});
     port = clock->port();
