@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the suite builds, runs and is tested with, when missing.
+# Installs the Debian 12 packages the suite builds, runs and is tested with, when
+# missing; or, given package names, those.
 set -euo pipefail
 
-packages=(
-  cmake g++ make
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev
-  clang libclang-rt-14-dev
-)
+packages=("$@")
+if [ ${#packages[@]} -eq 0 ]; then
+  packages=(
+    cmake g++ make
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
+    libgtest-dev libgmock-dev
+    clang libclang-rt-14-dev
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

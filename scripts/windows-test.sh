@@ -18,15 +18,20 @@ missing_toolchain() {
   if [ "$arch" = x86_64 ] && [ ! -x /usr/lib/wine/wine64 ]; then echo "falta o Wine (wine64)"; return; fi
 }
 
+build_and_test() {
+  cmake --preset "$1" > /dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1"
+}
+
 why="$(missing_toolchain x86_64)"
 if [ -n "$why" ]; then
   echo "Windows 64 bits: NÃO TESTADO: $why. Rode: bash scripts/windows-toolchain.sh"
 else
   echo "== Windows 64 bits: compilação e testes sob o Wine"
-  cmake --preset windows-x64 > /dev/null
-  cmake --build --preset windows-x64 -j "$jobs"
-  ctest --preset windows-x64
+  build_and_test windows-x64
   echo "== Windows 64 bits: ponta a ponta sob o Wine, com o SimKronodex"
+  bash scripts/setup.sh xvfb xauth xdotool imagemagick # to drive the windows on a private X server
   [ -x build/ci/bin/SimKronodex ] || { cmake --preset ci > /dev/null; cmake --build --preset ci -j "$jobs" --target SimKronodex; }
   bash tests/windows/end-to-end.sh build/windows-x64/bin build/ci/bin/SimKronodex build/windows-x64/end-to-end
 fi
@@ -37,7 +42,5 @@ if [ -n "$why" ]; then
 else
   # This machine runs no 32-bit code: the build is checked from its headers.
   echo "== Windows 32 bits: compilação e verificação estática"
-  cmake --preset windows-x86 > /dev/null
-  cmake --build --preset windows-x86 -j "$jobs"
-  ctest --preset windows-x86
+  build_and_test windows-x86
 fi
