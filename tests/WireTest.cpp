@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace kronodex;
 using namespace std::chrono_literals;
@@ -191,4 +192,20 @@ TEST(Wire, emulatorDropsMalformedRequestsAndGoesOn)
     }
     EXPECT_EQ(cadastroFuncionario("127.0.0.1", clock.port(), "I", "12012345672", "Nome", "00000001"), 13);
     EXPECT_TRUE(clock.running());
+}
+
+// Connections that say nothing are let go within 2 s: they cannot keep the
+// clock's 64 places from the collector for long.
+TEST(WireSlow, idleConnectionsDoNotHoldTheClock)
+{
+    TestFolder folder;
+    Emulator clock(folder.file("relogio"));
+    const auto port = static_cast<std::uint16_t>(clock.port().toUInt());
+    std::vector<net::Socket> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(net::connectTo("127.0.0.1", port, 2s));
+        ASSERT_TRUE(idle.back().valid());
+    }
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_EQ(cadastroFuncionario("127.0.0.1", clock.port(), "I", "12012345672", "Nome", "00000001"), 13);
 }
