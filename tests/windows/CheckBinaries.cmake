@@ -1,7 +1,8 @@
 # Checks the Windows programs and our Kronodex.dll as the makers' DLL would see
 # them, from their headers alone (so the 32-bit build is checked where it
-# cannot run): the machine, exactly the three undecorated clock functions
-# imported from Kronodex.dll, and exactly those three exported by ours.
+# cannot run): the machine, the programs' manifests, exactly the three
+# undecorated clock functions imported from Kronodex.dll, and exactly those
+# three exported by ours.
 #   cmake -DOBJDUMP=... -DBIN=... -DFORMAT=pei-i386|pei-x86-64 -P CheckBinaries.cmake
 
 set(clock_functions cadastroEmpresa cadastroFuncionario coletaMarcacao)
@@ -47,6 +48,15 @@ foreach(file EnvKronodex.exe RecKronodex.exe ConKronodex.exe Kronodex.dll)
   string(FIND "${header}" "file format ${FORMAT}" at)
   if(at EQUAL -1)
     set(failures "${failures}\n  ${file} is not ${FORMAT}")
+  endif()
+endforeach()
+
+# Each program carries its manifest: themed controls, the caller's rights.
+foreach(program EnvKronodex.exe RecKronodex.exe ConKronodex.exe)
+  file(STRINGS ${BIN}/${program} manifest REGEX "asInvoker|Microsoft\\.Windows\\.Common-Controls")
+  list(LENGTH manifest found)
+  if(found LESS 2)
+    set(failures "${failures}\n  ${program} carries no manifest")
   endif()
 endforeach()
 
