@@ -150,3 +150,18 @@ TEST(SystemReason, aFullDiskIsNamedInTheErrorBox)
             << error.message().toStdString();
     }
 }
+
+// The reason comes from the system's own error, in Portuguese, on each platform.
+TEST(SystemReason, aMissingFileIsNamedSoInTheError)
+{
+    TestFolder folder;
+    for (const QString &path : {folder.file("falta.txt"), folder.file("pasta/falta.txt")}) {
+        try {
+            LineReader reader(path);
+            FAIL() << path.toStdString();
+        } catch (const IoError &error) {
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral(": arquivo não encontrado")))
+                << error.message().toStdString();
+        }
+    }
+}
