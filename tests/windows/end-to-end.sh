@@ -97,6 +97,7 @@ sleep 0.5
 click "$form" 52 28                             # Funcionários
 wait_until 30 log_count "cadastroFuncionario -> 13" 4
 sleep 0.5
+shot EnvKronodex-funcionarios
 click "$form" 52 65                             # Empresa
 wait_until 30 log_count "cadastroEmpresa -> 15" 1
 sleep 0.5
