@@ -19,23 +19,13 @@ archs=("$@")
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
-packages=(
-  cmake ninja-build dpkg-dev perl
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine wine64
-  qt6-base-dev qt6-base-dev-tools
-  googletest
-  zip unzip xvfb xauth
-)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Instalando: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
-fi
+bash "$repo/scripts/setup.sh" \
+  cmake ninja-build dpkg-dev perl \
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 \
+  wine wine64 fonts-wine \
+  qt6-base-dev qt6-base-dev-tools \
+  googletest \
+  zip xvfb xauth xdotool imagemagick
 
 $sudo mkdir -p "$cache"
 $sudo chown "$(id -u):$(id -g)" "$cache"
