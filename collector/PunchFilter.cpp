@@ -1,7 +1,6 @@
 #include "PunchFilter.h"
 
 #include "Errors.h"
-#include "SystemReason.h"
 #include "TextFile.h"
 
 #include <QDir>
@@ -151,7 +150,7 @@ void FiltrarBatidas(const QString &folder, qint64 mapWindow)
         return;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), lastSystemReason(in.errorString()));
+        throw IoError::of(IoError::Action::Open, in);
     AtomicFileWriter out(path, folder + QStringLiteral("batidas.tmp"));
     MarkingFilter filter(out);
     // Mapped a window at a time: no copy of the input, and no more of it in
@@ -168,11 +167,11 @@ void FiltrarBatidas(const QString &folder, qint64 mapWindow)
     }
     if (offset < size) {
         if (!in.seek(offset))
-            throw IoError(IoError::Action::Read, QDir::toNativeSeparators(path), lastSystemReason(in.errorString()));
+            throw IoError::of(IoError::Action::Read, in);
         std::vector<char> chunk(kChunk);
         for (qint64 got; (got = in.read(chunk.data(), kChunk)) != 0;) {
             if (got < 0)
-                throw IoError(IoError::Action::Read, QDir::toNativeSeparators(path), lastSystemReason(in.errorString()));
+                throw IoError::of(IoError::Action::Read, in);
             filter.feed(chunk.data(), got);
         }
     }

@@ -4,7 +4,6 @@
 #include "ResultCodes.h"
 #include "TextFile.h"
 
-
 namespace {
 
 constexpr int kPauseAfterCall = 100;

@@ -1,6 +1,9 @@
 #include "Errors.h"
 
 #include "Cp1252.h"
+#include "SystemReason.h"
+
+#include <QDir>
 
 KronodexError::KronodexError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message)
@@ -35,6 +38,12 @@ static QString ioErrorText(IoError::Action action, const QString &path, const QS
 IoError::IoError(Action action, const QString &path, const QString &reason)
     : KronodexError(ioErrorText(action, path, reason))
 {
+}
+
+IoError IoError::of(Action action, const QFileDevice &file)
+{
+    const QString reason = lastSystemReason(file.errorString()); // before anything else can touch errno
+    return IoError(action, QDir::toNativeSeparators(file.fileName()), reason);
 }
 
 UnsafeArgumentError::UnsafeArgumentError(const QByteArray &argument)

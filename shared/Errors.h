@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 
 #include <stdexcept>
@@ -29,6 +30,8 @@ class IoError : public KronodexError {
 public:
     enum class Action { Open, Read, Write, Replace, EnterFolder };
     IoError(Action action, const QString &path, const QString &reason);
+    // The failure that just happened on file, with the system's reason for it.
+    static IoError of(Action action, const QFileDevice &file);
 };
 
 // A first argument that would let a file name leave the working folder.

@@ -27,14 +27,14 @@ LineReader::LineReader(const QString &path) : m_file(path)
     if (path.isEmpty())
         throw IoError(IoError::Action::Open, displayPath(path), kEmptyName);
     if (!m_file.open(QIODevice::ReadOnly))
-        throw IoError(IoError::Action::Open, displayPath(path), lastSystemReason(m_file.errorString()));
+        throw IoError::of(IoError::Action::Open, m_file);
 }
 
 bool LineReader::next(QByteArray &line)
 {
     line = m_file.readLine();
     if (m_file.error() != QFileDevice::NoError)
-        throw IoError(IoError::Action::Read, displayPath(m_file.fileName()), lastSystemReason(m_file.errorString()));
+        throw IoError::of(IoError::Action::Read, m_file);
     if (line.isEmpty())
         return false; // only the end gives an empty read: a blank line still holds its LF
     if (line.endsWith('\n')) {
@@ -69,10 +69,10 @@ QByteArrayList readTextLines(const QString &path)
     if (path.isEmpty())
         throw IoError(IoError::Action::Open, displayPath(path), kEmptyName);
     if (!file.open(QIODevice::ReadOnly))
-        throw IoError(IoError::Action::Open, displayPath(path), lastSystemReason(file.errorString()));
+        throw IoError::of(IoError::Action::Open, file);
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw IoError(IoError::Action::Read, displayPath(path), lastSystemReason(file.errorString()));
+        throw IoError::of(IoError::Action::Read, file);
     return splitTextLines(text);
 }
 
@@ -81,14 +81,14 @@ LineAppender::LineAppender(const QString &path) : m_file(path)
     if (path.isEmpty() || !QFile::exists(path))
         throw IoError(IoError::Action::Open, displayPath(path), QStringLiteral("o arquivo não existe"));
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw IoError(IoError::Action::Open, displayPath(path), lastSystemReason(m_file.errorString()));
+        throw IoError::of(IoError::Action::Open, m_file);
 }
 
 void LineAppender::append(const QByteArray &line)
 {
     const QByteArray record = line + "\r\n";
     if (m_file.write(record) != record.size() || !m_file.flush())
-        throw IoError(IoError::Action::Write, displayPath(m_file.fileName()), lastSystemReason(m_file.errorString()));
+        throw IoError::of(IoError::Action::Write, m_file);
 }
 
 AtomicFileWriter::AtomicFileWriter(const QString &target) : AtomicFileWriter(target, target + QStringLiteral(".tmp")) {}
@@ -103,7 +103,7 @@ AtomicFileWriter::AtomicFileWriter(const QString &target, const QString &tempPat
     // data to whatever it points to.
     QFile::remove(tempPath);
     if (!m_temp.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw IoError(IoError::Action::Write, displayPath(tempPath), lastSystemReason(m_temp.errorString()));
+        throw IoError::of(IoError::Action::Write, m_temp);
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -117,7 +117,7 @@ AtomicFileWriter::~AtomicFileWriter()
 void AtomicFileWriter::write(const char *data, qint64 size)
 {
     if (m_temp.write(data, size) != size)
-        throw IoError(IoError::Action::Write, displayPath(m_temp.fileName()), lastSystemReason(m_temp.errorString()));
+        throw IoError::of(IoError::Action::Write, m_temp);
 }
 
 static bool syncToDisk(QFile &file)
@@ -154,10 +154,10 @@ void AtomicFileWriter::commit()
     // The data must be on disk before the rename makes it the file, or a crash
     // could leave an empty file under the real name.
     if (!m_temp.flush() || !syncToDisk(m_temp))
-        throw IoError(IoError::Action::Write, displayPath(m_temp.fileName()), lastSystemReason(m_temp.errorString()));
+        throw IoError::of(IoError::Action::Write, m_temp);
     m_temp.close();
     if (m_temp.error() != QFileDevice::NoError)
-        throw IoError(IoError::Action::Write, displayPath(m_temp.fileName()), lastSystemReason(m_temp.errorString()));
+        throw IoError::of(IoError::Action::Write, m_temp);
     replaceFile(m_temp.fileName(), m_target);
     m_committed = true;
     syncFolderOf(m_target);
@@ -169,7 +169,7 @@ void createEmptyFile(const QString &path)
     if (path.isEmpty())
         throw IoError(IoError::Action::Write, displayPath(path), kEmptyName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw IoError(IoError::Action::Write, displayPath(path), lastSystemReason(file.errorString()));
+        throw IoError::of(IoError::Action::Write, file);
 }
 
 bool isRegularFile(const QString &path) { return !path.isEmpty() && QFileInfo(path).isFile(); }

@@ -99,28 +99,28 @@ void ClockServer::serve(net::Socket connection)
             net::receiveFrame(connection, wire::kMaxRequestBytes, 60s, 60s, ignored); // until the peer leaves
             return;
         }
-        if (request->kind == wire::kColeta && (request->fields[0] == "N" || request->fields[0] == "T")) {
-            if (m_faults.delay.count() > 0)
-                std::this_thread::sleep_for(m_faults.delay);
-            if (!sendCollection(connection, request->fields[0] == "N", offeredNsr))
+        if (m_faults.delay.count() > 0)
+            std::this_thread::sleep_for(m_faults.delay);
+        if (request->kind == wire::kColeta) { // streamed, not answered in one piece
+            if (!sendCollection(connection, request->fields[0], offeredNsr))
                 return;
             continue;
         }
         std::optional<std::string> reply = answer(*request, offeredNsr);
-        if (!reply)
-            return;
-        if (m_faults.delay.count() > 0)
-            std::this_thread::sleep_for(m_faults.delay);
-        if (net::sendAll(connection, *reply, kClientSilence) != net::Status::Ok)
+        if (!reply || net::sendAll(connection, *reply, kClientSilence) != net::Status::Ok)
             return;
     }
 }
 
-bool ClockServer::sendCollection(const net::Socket &connection, bool onlyNew, std::uint64_t &offeredNsr)
+bool ClockServer::sendCollection(const net::Socket &connection, const std::string &kind, std::uint64_t &offeredNsr)
 {
+    if (kind != "N" && kind != "T") {
+        logRequest("coletaMarcacao", coleta::kTipoInvalido);
+        return net::sendAll(connection, result(coleta::kTipoInvalido), kClientSilence) == net::Status::Ok;
+    }
     std::optional<ClockStore::Collection> collection;
     try {
-        collection = m_store.collect(onlyNew, wire::kMaxAnswerBytes);
+        collection = m_store.collect(kind == "N", wire::kMaxAnswerBytes);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "SimKronodex: %s\n", error.what());
         return false;
@@ -134,16 +134,8 @@ bool ClockServer::sendCollection(const net::Socket &connection, bool onlyNew, st
 
     // The answer's head, then the records straight from the store: the first
     // byte leaves at once and memory stays bounded, whatever the backlog.
-    const std::string nsr = std::to_string(collection->lastNsr);
-    const auto afdSize = static_cast<std::uint32_t>(collection->size());
-    std::string head;
-    wire::appendLength(head, static_cast<std::uint32_t>(2 + 4 + nsr.size() + 4) + afdSize);
-    head.push_back(wire::kDados);
-    head.push_back(2);
-    wire::appendLength(head, static_cast<std::uint32_t>(nsr.size()));
-    head += nsr;
-    wire::appendLength(head, afdSize);
-
+    const std::string head =
+        wire::encodeDataHead(std::to_string(collection->lastNsr), static_cast<std::uint32_t>(collection->size()));
     std::size_t budget = m_faults.dropAfterBytes.value_or(SIZE_MAX); // a transfer cut short, for tests
     auto send = [&](std::string_view bytes) {
         const std::size_t now = std::min(bytes.size(), budget);
@@ -174,9 +166,6 @@ std::optional<std::string> ClockServer::answer(const wire::Message &request, std
             logRequest("cadastroFuncionario", code);
             return result(code);
         }
-        case wire::kColeta: // a kind other than "N" or "T": the collections themselves stream
-            logRequest("coletaMarcacao", coleta::kTipoInvalido);
-            return result(coleta::kTipoInvalido);
         case wire::kConfirmacao: {
             const auto nsr = wire::decimalField(f[0]);
             const bool ok = nsr && offeredNsr != 0 && std::uint64_t(*nsr) == offeredNsr && m_store.confirm(offeredNsr);

@@ -34,7 +34,8 @@ public:
 
 private:
     void serve(net::Socket connection);
-    bool sendCollection(const net::Socket &connection, bool onlyNew, std::uint64_t &offeredNsr);
+    // A collection request of kind "N" or "T", answered straight from the store.
+    bool sendCollection(const net::Socket &connection, const std::string &kind, std::uint64_t &offeredNsr);
     std::optional<std::string> answer(const wire::Message &request, std::uint64_t &offeredNsr);
 
     ClockStore &m_store;

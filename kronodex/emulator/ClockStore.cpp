@@ -42,15 +42,6 @@ std::string readSmallFile(const std::string &path)
     return bytes;
 }
 
-void syncFolder(const std::string &folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::string &path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
@@ -201,7 +192,7 @@ void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
     if (!synced)
         throw systemError("não foi possível gravar " + m_recordsPath);
     if (m_count == 0)
-        syncFolder(m_folder); // the file itself is new
+        (void)syncFolder(m_folder); // the file itself is new; its records are flushed already
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::size_t end = bytes.find("\r\n", at);

@@ -12,11 +12,6 @@ constexpr std::uint32_t kMaxResultBytes = 64;
 constexpr std::uint32_t kMaxNsrDigits = 19;
 constexpr std::size_t kChunk = 1 << 20;
 
-bool admits(std::initializer_list<std::int32_t> admitted, std::int32_t code)
-{
-    return std::find(admitted.begin(), admitted.end(), code) != admitted.end();
-}
-
 bool isNsr(const std::string &text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -55,7 +50,7 @@ std::optional<std::uint32_t> ClockCall::receiveLength(std::uint32_t limit)
 
 // The rest of a result answer whose kind and field count have been read.
 std::optional<std::int32_t> ClockCall::receiveResult(std::uint32_t length,
-                                                     std::initializer_list<std::int32_t> admitted)
+                                                     const Admits &admits)
 {
     if (length > kMaxResultBytes)
         return std::nullopt;
@@ -68,13 +63,13 @@ std::optional<std::int32_t> ClockCall::receiveResult(std::uint32_t length,
     if (!answer || answer->fields.size() != 1)
         return std::nullopt;
     const auto code = wire::codeField(answer->fields[0]);
-    if (!code || !admits(admitted, *code))
+    if (!code || !admits(*code))
         return std::nullopt;
     return code;
 }
 
 std::optional<std::int32_t> ClockCall::result(const wire::Message &request,
-                                              std::initializer_list<std::int32_t> admitted)
+                                              const Admits &admits)
 {
     if (!send(request))
         return std::nullopt;
@@ -82,11 +77,11 @@ std::optional<std::int32_t> ClockCall::result(const wire::Message &request,
     char head[2];
     if (!length || *length < 2 || !receive(head, 2) || head[0] != wire::kResultado || head[1] != 1)
         return std::nullopt;
-    return receiveResult(*length, admitted);
+    return receiveResult(*length, admits);
 }
 
 std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind, AtomicFile &output,
-                                                        std::initializer_list<std::int32_t> admitted)
+                                                        const Admits &admits)
 {
     if (!send({wire::kColeta, {kind}}))
         return std::nullopt;
@@ -95,7 +90,7 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
     if (!length || *length < 2 || !receive(head, 2))
         return std::nullopt;
     if (head[0] == wire::kResultado && head[1] == 1) {
-        const auto code = receiveResult(*length, admitted);
+        const auto code = receiveResult(*length, admits);
         return code ? std::optional(Collection{code, {}}) : std::nullopt;
     }
     if (head[0] != wire::kDados || head[1] != 2)

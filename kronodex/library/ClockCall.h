@@ -6,7 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <initializer_list>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +23,9 @@ inline constexpr std::uint16_t kDefaultPort = 7510;
 // an answer that is not one the request admits counts as no answer.
 class ClockCall {
 public:
+    // Which result codes a request admits.
+    using Admits = std::function<bool(std::int32_t code)>;
+
     // Connects; connected() is false when the clock cannot be reached (a port that
     // is not a number from 1 to 65535 included).
     ClockCall(const std::string &host, const std::string &port);
@@ -30,7 +33,7 @@ public:
 
     // Sends a request and returns the code of its result answer, when that is one
     // of admitted.
-    std::optional<std::int32_t> result(const wire::Message &request, std::initializer_list<std::int32_t> admitted);
+    std::optional<std::int32_t> result(const wire::Message &request, const Admits &admits);
 
     // Asks for a collection. Its records go to output as they arrive, so memory
     // stays bounded whatever the size; output is opened once data comes, and not
@@ -40,13 +43,13 @@ public:
         std::string lastNsr;              // with data
     };
     std::optional<Collection> collect(const std::string &kind, AtomicFile &output,
-                                      std::initializer_list<std::int32_t> admitted);
+                                      const Admits &admits);
 
 private:
     bool send(const wire::Message &request);
     bool receive(char *out, std::size_t size);
     std::optional<std::uint32_t> receiveLength(std::uint32_t limit);
-    std::optional<std::int32_t> receiveResult(std::uint32_t length, std::initializer_list<std::int32_t> admitted);
+    std::optional<std::int32_t> receiveResult(std::uint32_t length, const Admits &admits);
 
     net::Socket m_socket;
     net::Deadline m_deadline;

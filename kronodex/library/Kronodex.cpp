@@ -16,14 +16,19 @@ namespace {
 
 std::string text(const char *value) { return value ? std::string(value) : std::string(); }
 
+// A registration's answer is one of the clock's refusals or its acceptance, all
+// the codes up to the accepted one but "desconectado" and "sem resposta", which
+// are the library's own to say.
 std::int32_t sendRegistration(const char *host, const char *port, const wire::Message &request,
-                              std::initializer_list<std::int32_t> admitted, std::int32_t disconnected,
-                              std::int32_t noAnswer)
+                              std::int32_t accepted, std::int32_t disconnected, std::int32_t noAnswer)
 {
     ClockCall call(text(host), text(port));
     if (!call.connected())
         return disconnected;
-    return call.result(request, admitted).value_or(noAnswer);
+    const auto admits = [&](std::int32_t code) {
+        return code >= 1 && code <= accepted && code != disconnected && code != noAnswer;
+    };
+    return call.result(request, admits).value_or(noAnswer);
 }
 
 } // namespace
@@ -39,13 +44,7 @@ KRONODEX_API int32_t KRONODEX_CALL cadastroEmpresa(const char *host, const char 
     if (const auto refusal = checkEmpresa(request.fields[0], request.fields[1], request.fields[2],
                                           request.fields[3], request.fields[4]))
         return refusal;
-    return sendRegistration(host, port, request,
-                            {empresa::kCnpjInvalido, empresa::kCnpjTamanho, empresa::kCpfInvalido,
-                             empresa::kCpfTamanho, empresa::kTipoInvalido, empresa::kCeiInvalido,
-                             empresa::kCeiTamanho, empresa::kRazaoVazia, empresa::kRazaoLonga,
-                             empresa::kCaractereInvalido, empresa::kEnderecoVazio, empresa::kEnderecoLongo,
-                             empresa::kAceito},
-                            empresa::kDesconectado, empresa::kSemResposta);
+    return sendRegistration(host, port, request, empresa::kAceito, empresa::kDesconectado, empresa::kSemResposta);
 }
 
 KRONODEX_API int32_t KRONODEX_CALL cadastroFuncionario(const char *host, const char *port, const char *operation,
@@ -55,12 +54,8 @@ KRONODEX_API int32_t KRONODEX_CALL cadastroFuncionario(const char *host, const c
     if (const auto refusal = checkFuncionario(request.fields[0], request.fields[1], request.fields[2],
                                               request.fields[3]))
         return refusal;
-    return sendRegistration(host, port, request,
-                            {funcionario::kOperacaoInvalida, funcionario::kPisTamanho, funcionario::kPisInvalido,
-                             funcionario::kNomeVazio, funcionario::kNomeLongo, funcionario::kCaractereInvalido,
-                             funcionario::kCrachaVazio, funcionario::kCrachaTamanho,
-                             funcionario::kCrachaNaoNumerico, funcionario::kFalhaGravacao, funcionario::kAceito},
-                            funcionario::kDesconectado, funcionario::kSemResposta);
+    return sendRegistration(host, port, request, funcionario::kAceito, funcionario::kDesconectado,
+                            funcionario::kSemResposta);
 }
 
 KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *port, const char *fileName,
@@ -77,7 +72,9 @@ KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *
     if (!call.connected())
         return coleta::kDesconectado;
     AtomicFile file(output, temporaryPathFor(output));
-    const auto answer = call.collect(collectionKind, file, {coleta::kTipoInvalido, coleta::kNadaAColetar});
+    const auto answer = call.collect(collectionKind, file, [](std::int32_t code) {
+        return code == coleta::kTipoInvalido || code == coleta::kNadaAColetar;
+    });
     if (!answer)
         return coleta::kSemResposta;
     if (answer->code)
@@ -87,8 +84,8 @@ KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *
     // they are safely on disk: nothing is lost if the write or the line fails.
     if (!file.commit())
         return coleta::kSemResposta;
-    return call.result({wire::kConfirmacao, {answer->lastNsr}}, {coleta::kSemResposta, coleta::kRecebido})
-        .value_or(coleta::kSemResposta);
+    const auto confirmed = [](std::int32_t code) { return code == coleta::kRecebido || code == coleta::kSemResposta; };
+    return call.result({wire::kConfirmacao, {answer->lastNsr}}, confirmed).value_or(coleta::kSemResposta);
 }
 
 } // extern "C"

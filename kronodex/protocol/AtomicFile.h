@@ -41,6 +41,11 @@ private:
     bool m_committed = false;
 };
 
+#ifndef _WIN32
+// Flushes a folder's entries (a new or renamed file in it) to disk.
+bool syncFolder(const std::string &folder);
+#endif
+
 // The whole file at once.
 bool writeWholeFile(const std::string &path, const std::string &temporaryPath, std::string_view bytes);
 

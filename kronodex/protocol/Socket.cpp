@@ -220,9 +220,10 @@ Status receiveExactly(const Socket &socket, char *out, std::size_t size, millise
     return Status::Ok;
 }
 
-Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, Deadline deadline,
+Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, milliseconds total,
                     std::string &payload)
 {
+    const Deadline deadline = deadlineIn(total);
     unsigned char header[4];
     if (const Status status = receiveExactly(socket, reinterpret_cast<char *>(header), 4, silence, deadline);
         status != Status::Ok)

@@ -62,12 +62,7 @@ Status receiveExactly(const Socket &socket, char *out, std::size_t size, millise
 
 // One frame's payload. silence bounds each wait for more bytes, total the whole
 // frame; a header over limit is Refused before anything more is read.
-Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, Deadline deadline,
+Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, milliseconds total,
                     std::string &payload);
-inline Status receiveFrame(const Socket &socket, std::uint32_t limit, milliseconds silence, milliseconds total,
-                           std::string &payload)
-{
-    return receiveFrame(socket, limit, silence, deadlineIn(total), payload);
-}
 
 } // namespace kronodex::net

@@ -5,7 +5,7 @@
 
 namespace kronodex::wire {
 
-void appendLength(std::string &out, std::uint32_t length)
+static void appendLength(std::string &out, std::uint32_t length)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         out.push_back(static_cast<char>((length >> shift) & 0xff));
@@ -31,6 +31,18 @@ std::string encode(const Message &message)
     appendLength(frame, static_cast<std::uint32_t>(payload.size()));
     frame += payload;
     return frame;
+}
+
+std::string encodeDataHead(std::string_view lastNsr, std::uint32_t afdSize)
+{
+    std::string head;
+    appendLength(head, static_cast<std::uint32_t>(2 + 4 + lastNsr.size() + 4) + afdSize);
+    head.push_back(kDados);
+    head.push_back(2);
+    appendLength(head, static_cast<std::uint32_t>(lastNsr.size()));
+    head += lastNsr;
+    appendLength(head, afdSize);
+    return head;
 }
 
 std::optional<std::uint32_t> payloadLength(const unsigned char header[4], std::uint32_t limit)

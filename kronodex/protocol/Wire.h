@@ -36,6 +36,10 @@ inline constexpr std::size_t kMaxFields = 8;
 // The frame: 4-byte big-endian payload length, then the payload.
 std::string encode(const Message &message);
 
+// A data (D) answer's frame up to its AFD bytes, which follow it: for sending
+// a collection as it is read, without holding it.
+std::string encodeDataHead(std::string_view lastNsr, std::uint32_t afdSize);
+
 // The payload length from a frame's 4-byte header, or nothing when it is over limit.
 std::optional<std::uint32_t> payloadLength(const unsigned char header[4], std::uint32_t limit);
 
@@ -56,7 +60,6 @@ std::optional<std::int32_t> codeField(std::string_view field);
 
 // The 4-byte big-endian length that heads a frame and each field.
 std::uint32_t lengthAt(const unsigned char bytes[4]);
-void appendLength(std::string &out, std::uint32_t length);
 
 // Answers a punch (P) request: the emulator's own codes.
 namespace punch {

@@ -7,6 +7,10 @@
 #include <functional>
 #include <optional>
 
+// How the programs pause the thread (platform::sleep); tests record the pauses
+// instead of sleeping.
+using PauseFunction = std::function<void(int milliseconds)>;
+
 // The few services the programs take from the system.
 namespace platform {
 
@@ -21,14 +25,6 @@ void processPendingMessages();
 
 // Pauses the thread.
 void sleep(int milliseconds);
-
-} // namespace platform
-
-// How the programs pause the thread (platform::sleep); tests record the pauses
-// instead of sleeping.
-using PauseFunction = std::function<void(int milliseconds)>;
-
-namespace platform {
 
 // Makes folder the process's current directory; false when it cannot.
 bool setCurrentDirectory(const QString &folder);
