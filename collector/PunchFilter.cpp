@@ -3,7 +3,6 @@
 #include "Errors.h"
 #include "TextFile.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>

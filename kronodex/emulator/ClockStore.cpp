@@ -267,9 +267,9 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     const std::uint64_t from = onlyNew ? m_collected : 0;
     if (from >= m_count)
         return std::nullopt;
-    const Located first = locate(from + 1);
+    const std::uint64_t firstNsr = from + 1;
+    const Located first = locate(firstNsr);
     Collection collection;
-    collection.firstNsr = from + 1;
     collection.lastNsr = m_count;
     collection.beginOffset = first.offset;
     collection.endOffset = m_size;
@@ -280,14 +280,14 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     if (collection.endOffset - collection.beginOffset > budget) {
         const auto past = std::upper_bound(m_index.begin(), m_index.end(), first.offset + budget);
         const auto entry = static_cast<std::uint64_t>(past - m_index.begin()) - 1;
-        if (entry * kIndexStep + 1 > collection.firstNsr) {
+        if (entry * kIndexStep + 1 > firstNsr) {
             collection.lastNsr = entry * kIndexStep;
             collection.endOffset = m_index[entry];
         } else { // not even one stretch of the index fits: one record at a time
-            collection.lastNsr = collection.firstNsr;
+            collection.lastNsr = firstNsr;
             collection.endOffset = first.offset + first.record.size() + 2;
         }
-        lastRecord = collection.lastNsr == collection.firstNsr ? first.record : locate(collection.lastNsr).record;
+        lastRecord = collection.lastNsr == firstNsr ? first.record : locate(collection.lastNsr).record;
     }
     collection.header = afd::header(m_employer.value_or(afd::Employer{}), afd::dateOf(first.record),
                                     afd::dateOf(lastRecord), std::time(nullptr)) +

@@ -34,10 +34,10 @@ public:
     // The emulator's punch codes (Wire.h).
     std::int32_t punch(const std::string &pis, std::time_t first, std::uint64_t count);
 
-    // A collection: the records firstNsr to lastNsr, as they lie in the records
-    // file from beginOffset to endOffset, between a header and a trailer.
+    // A collection: the records up to lastNsr, as they lie in the records file
+    // from beginOffset to endOffset, between a header and a trailer.
     struct Collection {
-        std::uint64_t firstNsr = 0, lastNsr = 0;
+        std::uint64_t lastNsr = 0;
         std::uint64_t beginOffset = 0, endOffset = 0;
         std::string header; // type 1, with its CR LF
         // The whole AFD file's size: header, records, trailer.
