@@ -3,10 +3,10 @@
 //
 //   bench_collection [MARKINGS]     (default 1000000)
 
-#include "ClockLibrary.h"
+#include "shared/dll1510/ClockLibrary.h"
 #include "collector/PunchFilter.h"
-#include "Emulator.h"
-#include "PeakMemory.h"
+#include "tests/support/Emulator.h"
+#include "bench/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

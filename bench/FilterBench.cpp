@@ -3,7 +3,7 @@
 //   bench_filter [MEGABYTES] [FOLDER]     (defaults: 512, a temporary folder)
 
 #include "collector/PunchFilter.h"
-#include "PeakMemory.h"
+#include "bench/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 //
 //   bench_send [EMPLOYEES]     (default 1000)
 
-#include "Emulator.h"
-#include "ClockLibrary.h"
-#include "EquipmentSettings.h"
-#include "Platform.h"
+#include "tests/support/Emulator.h"
+#include "shared/dll1510/ClockLibrary.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/platform/Platform.h"
 #include "sender/RegistrationSender.h"
 
 #include <QCoreApplication>

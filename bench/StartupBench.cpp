@@ -3,10 +3,10 @@
 //
 //   bench_startup            (offscreen unless a display is set)
 
-#include "ClockLibrary.h"
+#include "shared/dll1510/ClockLibrary.h"
 #include "collector/Unit1.h"
 #include "configurator/uKronodex.h"
-#include "EquipmentSettings.h"
+#include "shared/EquipmentSettings.h"
 #include "sender/uKronodex.h"
 
 #include <QApplication>

@@ -3,7 +3,6 @@
 # beside the host application, and is installed flat into the prefix.
 function(kronodex_program name description)
   add_executable(${name} ${ARGN})
-  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   if(WIN32)
     # Version information, and the manifest: themed controls, the caller's rights.
     set(KRONODEX_PROGRAM ${name})

@@ -1,6 +1,6 @@
-#include "CollectionOutcome.h"
+#include "collector/CollectionOutcome.h"
 
-#include "ResultCodes.h"
+#include "shared/dll1510/ResultCodes.h"
 
 using namespace kronodex;
 

@@ -1,10 +1,10 @@
-#include "CollectorProgram.h"
+#include "collector/CollectorProgram.h"
 
-#include "CollectionOutcome.h"
-#include "Dialogs.h"
-#include "EquipmentSettings.h"
-#include "Platform.h"
-#include "Unit1.h"
+#include "collector/CollectionOutcome.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/platform/Platform.h"
+#include "collector/Unit1.h"
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "PunchFilter.h"
+#include "collector/PunchFilter.h"
 
-#include "Errors.h"
-#include "TextFile.h"
+#include "shared/Errors.h"
+#include "shared/TextFile.h"
 
 #include <QFile>
 

@@ -1,11 +1,11 @@
-#include "Unit1.h"
+#include "collector/Unit1.h"
 
-#include "CollectionOutcome.h"
-#include "Errors.h"
-#include "Platform.h"
-#include "PunchFilter.h"
-#include "TopLevelHandler.h"
-#include "WindowPlacement.h"
+#include "collector/CollectionOutcome.h"
+#include "shared/Errors.h"
+#include "shared/platform/Platform.h"
+#include "collector/PunchFilter.h"
+#include "shared/platform/TopLevelHandler.h"
+#include "shared/platform/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>

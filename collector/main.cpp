@@ -1,8 +1,8 @@
 // RecKronodex N: collects the markings of clock N into batidas.txt, unattended.
 
-#include "ClockLibrary.h"
-#include "CollectorProgram.h"
-#include "Platform.h"
+#include "shared/dll1510/ClockLibrary.h"
+#include "collector/CollectorProgram.h"
+#include "shared/platform/Platform.h"
 
 #include <QApplication>
 

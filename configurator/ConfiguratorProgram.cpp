@@ -1,9 +1,9 @@
-#include "ConfiguratorProgram.h"
+#include "configurator/ConfiguratorProgram.h"
 
-#include "Dialogs.h"
-#include "EquipmentSettings.h"
-#include "Platform.h"
-#include "uKronodex.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/platform/Platform.h"
+#include "configurator/uKronodex.h"
 
 #include <QApplication>
 

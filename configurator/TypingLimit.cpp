@@ -1,4 +1,4 @@
-#include "TypingLimit.h"
+#include "configurator/TypingLimit.h"
 
 #include <QLineEdit>
 

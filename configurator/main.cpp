@@ -1,7 +1,7 @@
 // ConKronodex N: edits where clock N is reached, in ConfigNNN.ini.
 
-#include "ConfiguratorProgram.h"
-#include "Platform.h"
+#include "configurator/ConfiguratorProgram.h"
+#include "shared/platform/Platform.h"
 
 #include <QApplication>
 

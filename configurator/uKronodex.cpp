@@ -1,12 +1,12 @@
-#include "uKronodex.h"
+#include "configurator/uKronodex.h"
 
-#include "Cp1252.h"
-#include "Dialogs.h"
-#include "Formata.h"
-#include "Platform.h"
-#include "TopLevelHandler.h"
-#include "TypingLimit.h"
-#include "WindowPlacement.h"
+#include "shared/Cp1252.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/Formata.h"
+#include "shared/platform/Platform.h"
+#include "shared/platform/TopLevelHandler.h"
+#include "configurator/TypingLimit.h"
+#include "shared/platform/WindowPlacement.h"
 
 #include <QGroupBox>
 #include <QLabel>

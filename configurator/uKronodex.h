@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EquipmentSettings.h"
+#include "shared/EquipmentSettings.h"
 
 #include <QByteArray>
 #include <QWidget>

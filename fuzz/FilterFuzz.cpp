@@ -1,7 +1,7 @@
 // The punch filter against a plain model of it, on any file the clock could write.
 
 #include "collector/PunchFilter.h"
-#include "PunchFilterModel.h"
+#include "tests/support/PunchFilterModel.h"
 
 #include <QFile>
 #include <QTemporaryDir>

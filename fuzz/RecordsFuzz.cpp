@@ -1,6 +1,6 @@
 // The host's export lines: no input may crash the parsers or break their rules.
 
-#include "Errors.h"
+#include "shared/Errors.h"
 #include "sender/RegistrationRecords.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 // The settings reader on any file a disk could hold.
 
-#include "EquipmentSettings.h"
+#include "shared/EquipmentSettings.h"
 
 #include <QFile>
 #include <QTemporaryDir>

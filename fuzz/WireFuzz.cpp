@@ -1,6 +1,6 @@
 // Both sides' decoders on whatever a peer could send.
 
-#include "Wire.h"
+#include "kronodex/protocol/Wire.h"
 
 #include <cstdint>
 #include <string_view>

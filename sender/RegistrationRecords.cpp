@@ -1,7 +1,7 @@
-#include "RegistrationRecords.h"
+#include "sender/RegistrationRecords.h"
 
-#include "Formata.h"
-#include "ResultCodes.h"
+#include "shared/Formata.h"
+#include "shared/dll1510/ResultCodes.h"
 
 using namespace kronodex;
 

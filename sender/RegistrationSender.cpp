@@ -1,8 +1,8 @@
-#include "RegistrationSender.h"
+#include "sender/RegistrationSender.h"
 
-#include "RegistrationRecords.h"
-#include "ResultCodes.h"
-#include "TextFile.h"
+#include "sender/RegistrationRecords.h"
+#include "shared/dll1510/ResultCodes.h"
+#include "shared/TextFile.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "SenderProgram.h"
+#include "sender/SenderProgram.h"
 
-#include "Dialogs.h"
-#include "EquipmentSettings.h"
-#include "Platform.h"
-#include "uKronodex.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/platform/Platform.h"
+#include "sender/uKronodex.h"
 
 #include <QApplication>
 

@@ -1,10 +1,10 @@
-#include "uKronodex.h"
+#include "sender/uKronodex.h"
 
-#include "Dialogs.h"
-#include "Platform.h"
-#include "TextFile.h"
-#include "TopLevelHandler.h"
-#include "WindowPlacement.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/platform/Platform.h"
+#include "shared/TextFile.h"
+#include "shared/platform/TopLevelHandler.h"
+#include "shared/platform/WindowPlacement.h"
 
 #include <QFile>
 #include <QListWidget>

@@ -1,9 +1,9 @@
-#include "EquipmentSettings.h"
+#include "shared/EquipmentSettings.h"
 
-#include "Cp1252.h"
-#include "Errors.h"
-#include "Formata.h"
-#include "TextFile.h"
+#include "shared/Cp1252.h"
+#include "shared/Errors.h"
+#include "shared/Formata.h"
+#include "shared/TextFile.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "Errors.h"
+#include "shared/Errors.h"
 
-#include "Cp1252.h"
-#include "SystemReason.h"
+#include "shared/Cp1252.h"
+#include "shared/SystemReason.h"
 
 #include <QDir>
 

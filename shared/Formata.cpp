@@ -1,6 +1,6 @@
-#include "Formata.h"
+#include "shared/Formata.h"
 
-#include "Errors.h"
+#include "shared/Errors.h"
 
 #include <charconv>
 #include <limits>

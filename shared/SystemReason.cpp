@@ -1,4 +1,4 @@
-#include "SystemReason.h"
+#include "shared/SystemReason.h"
 
 #include <cerrno>
 

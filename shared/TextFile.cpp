@@ -1,7 +1,7 @@
-#include "TextFile.h"
+#include "shared/TextFile.h"
 
-#include "Errors.h"
-#include "SystemReason.h"
+#include "shared/Errors.h"
+#include "shared/SystemReason.h"
 
 #include <QDir>
 

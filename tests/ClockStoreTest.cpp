@@ -1,8 +1,8 @@
 // The emulated clock's store on its own: a backlog larger than one answer may
 // carry is collected in whole-record parts, and nothing is skipped or repeated.
 
-#include "ClockStore.h"
-#include "TestFolder.h"
+#include "kronodex/emulator/ClockStore.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

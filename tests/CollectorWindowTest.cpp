@@ -1,13 +1,13 @@
 // The collector's window, offscreen, with a scripted clock.
 
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 #include "collector/CollectionOutcome.h"
 #include "collector/CollectorProgram.h"
 #include "collector/Unit1.h"
-#include "CurrentDirectory.h"
-#include "DialogRecorder.h"
-#include "ScriptedClock.h"
-#include "TestFolder.h"
+#include "tests/support/CurrentDirectory.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/ScriptedClock.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
 #include <QDir>

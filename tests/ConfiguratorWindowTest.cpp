@@ -1,10 +1,10 @@
 // The configurator's window, offscreen.
 
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 #include "configurator/ConfiguratorProgram.h"
 #include "configurator/uKronodex.h"
-#include "DialogRecorder.h"
-#include "TestFolder.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "CaseName.h"
-#include "CurrentDirectory.h"
-#include "EquipmentSettings.h"
-#include "Errors.h"
-#include "FileSizeLimit.h"
-#include "TestFolder.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/CurrentDirectory.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/Errors.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>

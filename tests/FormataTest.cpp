@@ -1,6 +1,6 @@
-#include "EquipmentSettings.h"
-#include "Errors.h"
-#include "Formata.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/Errors.h"
+#include "shared/Formata.h"
 
 #include <gtest/gtest.h>
 

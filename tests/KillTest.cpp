@@ -1,9 +1,9 @@
 // The collector and the clock killed at random moments of a collection and its
 // filter: batidas.txt is always a whole file, and no acknowledged marking is lost.
 
-#include "ClockLibrary.h"
-#include "Emulator.h"
-#include "TestFolder.h"
+#include "shared/dll1510/ClockLibrary.h"
+#include "tests/support/Emulator.h"
+#include "tests/support/TestFolder.h"
 
 #include <QFile>
 #include <QProcess>

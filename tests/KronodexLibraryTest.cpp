@@ -1,9 +1,9 @@
 // libKronodex.so against a real SimKronodex on loopback.
 
-#include "CurrentDirectory.h"
-#include "Emulator.h"
-#include "Kronodex.h"
-#include "TestFolder.h"
+#include "tests/support/CurrentDirectory.h"
+#include "tests/support/Emulator.h"
+#include "shared/dll1510/Kronodex.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>

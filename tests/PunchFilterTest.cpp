@@ -1,9 +1,9 @@
-#include "CaseName.h"
+#include "tests/support/CaseName.h"
 #include "collector/PunchFilter.h"
-#include "Errors.h"
-#include "FileSizeLimit.h"
-#include "PunchFilterModel.h"
-#include "TestFolder.h"
+#include "shared/Errors.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/PunchFilterModel.h"
+#include "tests/support/TestFolder.h"
 
 #include <QDir>
 #include <QFile>

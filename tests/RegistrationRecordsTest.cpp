@@ -1,6 +1,6 @@
-#include "CaseName.h"
-#include "Errors.h"
-#include "ExportLines.h"
+#include "tests/support/CaseName.h"
+#include "shared/Errors.h"
+#include "tests/support/ExportLines.h"
 #include "sender/RegistrationRecords.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Registration.h"
+#include "kronodex/protocol/Registration.h"
 
 #include <gtest/gtest.h>
 

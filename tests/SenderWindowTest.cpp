@@ -1,12 +1,12 @@
 // The sender's window, offscreen, with a scripted clock.
 
-#include "CaseName.h"
-#include "DialogRecorder.h"
-#include "ExportLines.h"
-#include "ScriptedClock.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/ExportLines.h"
+#include "tests/support/ScriptedClock.h"
 #include "sender/SenderProgram.h"
 #include "sender/uKronodex.h"
-#include "TestFolder.h"
+#include "tests/support/TestFolder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "Errors.h"
-#include "FileSizeLimit.h"
-#include "SystemReason.h"
-#include "TestFolder.h"
-#include "TextFile.h"
+#include "shared/Errors.h"
+#include "tests/support/FileSizeLimit.h"
+#include "shared/SystemReason.h"
+#include "tests/support/TestFolder.h"
+#include "shared/TextFile.h"
 
 #include <gtest/gtest.h>
 

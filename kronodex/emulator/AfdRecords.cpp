@@ -1,4 +1,4 @@
-#include "AfdRecords.h"
+#include "kronodex/emulator/AfdRecords.h"
 
 #include <charconv>
 

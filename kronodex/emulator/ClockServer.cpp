@@ -1,6 +1,6 @@
-#include "ClockServer.h"
+#include "kronodex/emulator/ClockServer.h"
 
-#include "Registration.h"
+#include "kronodex/protocol/Registration.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ClockStore.h"
-#include "Socket.h"
-#include "Wire.h"
+#include "kronodex/emulator/ClockStore.h"
+#include "kronodex/protocol/Socket.h"
+#include "kronodex/protocol/Wire.h"
 
 #include <atomic>
 #include <chrono>

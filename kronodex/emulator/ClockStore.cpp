@@ -1,8 +1,8 @@
-#include "ClockStore.h"
+#include "kronodex/emulator/ClockStore.h"
 
-#include "AtomicFile.h"
-#include "Registration.h"
-#include "Wire.h"
+#include "kronodex/protocol/AtomicFile.h"
+#include "kronodex/protocol/Registration.h"
+#include "kronodex/protocol/Wire.h"
 
 #include <algorithm>
 #include <cerrno>

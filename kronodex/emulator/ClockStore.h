@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AfdRecords.h"
+#include "kronodex/emulator/AfdRecords.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,6 +1,6 @@
-#include "DemoData.h"
+#include "kronodex/emulator/DemoData.h"
 
-#include "ClockStore.h"
+#include "kronodex/emulator/ClockStore.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,8 +1,8 @@
-#include "PunchCommand.h"
+#include "kronodex/emulator/PunchCommand.h"
 
-#include "ClockStore.h"
-#include "Socket.h"
-#include "Wire.h"
+#include "kronodex/emulator/ClockStore.h"
+#include "kronodex/protocol/Socket.h"
+#include "kronodex/protocol/Wire.h"
 
 #include <chrono>
 #include <cstdio>

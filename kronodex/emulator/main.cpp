@@ -4,11 +4,11 @@
 //   SimKronodex punch [--host HOST] --port PORT --pis PIS [--at "DD/MM/AAAA HH:MM"] [--count N]
 //   SimKronodex seed --data DIR
 
-#include "ClockServer.h"
-#include "ClockStore.h"
-#include "DemoData.h"
-#include "PunchCommand.h"
-#include "Socket.h"
+#include "kronodex/emulator/ClockServer.h"
+#include "kronodex/emulator/ClockStore.h"
+#include "kronodex/emulator/DemoData.h"
+#include "kronodex/emulator/PunchCommand.h"
+#include "kronodex/protocol/Socket.h"
 
 #include <charconv>
 #include <cstdio>

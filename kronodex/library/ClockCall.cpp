@@ -1,4 +1,4 @@
-#include "ClockCall.h"
+#include "kronodex/library/ClockCall.h"
 
 #include <algorithm>
 #include <array>

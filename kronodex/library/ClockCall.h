@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AtomicFile.h"
-#include "Socket.h"
-#include "Wire.h"
+#include "kronodex/protocol/AtomicFile.h"
+#include "kronodex/protocol/Socket.h"
+#include "kronodex/protocol/Wire.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "FileOutput.h"
+#include "kronodex/library/FileOutput.h"
 
-#include "ResultCodes.h"
+#include "shared/dll1510/ResultCodes.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,12 +1,12 @@
 // The stand-in clock library (libKronodex.so, Kronodex.dll), speaking to
 // SimKronodex or any clock that speaks its protocol.
 
-#include "Kronodex.h"
+#include "shared/dll1510/Kronodex.h"
 
-#include "AtomicFile.h"
-#include "ClockCall.h"
-#include "FileOutput.h"
-#include "Registration.h"
+#include "kronodex/protocol/AtomicFile.h"
+#include "kronodex/library/ClockCall.h"
+#include "kronodex/library/FileOutput.h"
+#include "kronodex/protocol/Registration.h"
 
 #include <string>
 

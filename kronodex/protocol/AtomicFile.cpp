@@ -1,4 +1,4 @@
-#include "AtomicFile.h"
+#include "kronodex/protocol/AtomicFile.h"
 
 #include <cerrno>
 #include <cstdio>

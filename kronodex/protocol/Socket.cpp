@@ -1,6 +1,6 @@
-#include "Socket.h"
+#include "kronodex/protocol/Socket.h"
 
-#include "Wire.h"
+#include "kronodex/protocol/Wire.h"
 
 #include <algorithm>
 #include <cerrno>

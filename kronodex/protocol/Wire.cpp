@@ -1,4 +1,4 @@
-#include "Wire.h"
+#include "kronodex/protocol/Wire.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "ClockLibrary.h"
+#include "shared/dll1510/ClockLibrary.h"
 
-#include "Kronodex.h"
+#include "shared/dll1510/Kronodex.h"
 
 // QByteArray always keeps a NUL after its data, so constData() is a C string.
 // A text holding a NUL byte reaches the library cut there, as any C caller would send it.

@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "shared/platform/Dialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
-#include "Platform.h"
+#include "shared/platform/Platform.h"
 
-#include "Cp1252.h"
+#include "shared/Cp1252.h"
 
 #include <QCoreApplication>
 #include <QDir>

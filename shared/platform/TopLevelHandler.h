@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Dialogs.h"
-#include "Errors.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/Errors.h"
 
 #include <QString>
 

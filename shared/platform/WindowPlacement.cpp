@@ -1,4 +1,4 @@
-#include "WindowPlacement.h"
+#include "shared/platform/WindowPlacement.h"
 
 #include <QScreen>
 #include <QWidget>

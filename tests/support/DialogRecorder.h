@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialogs.h"
+#include "shared/platform/Dialogs.h"
 
 #include <QList>
 #include <QString>

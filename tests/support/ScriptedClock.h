@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ClockLibrary.h"
-#include "Platform.h"
+#include "shared/dll1510/ClockLibrary.h"
+#include "shared/platform/Platform.h"
 
 #include <QByteArrayList>
 #include <QList>
