@@ -3,10 +3,10 @@
 //
 //   bench_collection [MARKINGS]     (default 1000000)
 
-#include "shared/dll1510/ClockLibrary.h"
-#include "collector/PunchFilter.h"
-#include "tests/support/Emulator.h"
 #include "bench/PeakMemory.h"
+#include "collector/PunchFilter.h"
+#include "shared/dll1510/ClockLibrary.h"
+#include "tests/support/Emulator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

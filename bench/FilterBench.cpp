@@ -2,8 +2,8 @@
 //
 //   bench_filter [MEGABYTES] [FOLDER]     (defaults: 512, a temporary folder)
 
-#include "collector/PunchFilter.h"
 #include "bench/PeakMemory.h"
+#include "collector/PunchFilter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,11 +3,11 @@
 //
 //   bench_send [EMPLOYEES]     (default 1000)
 
-#include "tests/support/Emulator.h"
-#include "shared/dll1510/ClockLibrary.h"
-#include "shared/EquipmentSettings.h"
-#include "shared/platform/Platform.h"
 #include "sender/RegistrationSender.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/dll1510/ClockLibrary.h"
+#include "shared/platform/Platform.h"
+#include "tests/support/Emulator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

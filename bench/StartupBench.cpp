@@ -3,11 +3,11 @@
 //
 //   bench_startup            (offscreen unless a display is set)
 
-#include "shared/dll1510/ClockLibrary.h"
 #include "collector/Unit1.h"
 #include "configurator/uKronodex.h"
-#include "shared/EquipmentSettings.h"
 #include "sender/uKronodex.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/dll1510/ClockLibrary.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "collector/CollectorProgram.h"
 
 #include "collector/CollectionOutcome.h"
-#include "shared/platform/Dialogs.h"
-#include "shared/EquipmentSettings.h"
-#include "shared/platform/Platform.h"
 #include "collector/Unit1.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/platform/Platform.h"
 
 #include <QApplication>
 

@@ -1,6 +1,7 @@
 #include "collector/PunchFilter.h"
 
 #include "shared/Errors.h"
+#include "shared/HostFiles.h"
 #include "shared/TextFile.h"
 
 #include <QFile>
@@ -144,13 +145,13 @@ void FiltrarBatidas(const QString &folder) { FiltrarBatidas(folder, kMapWindow);
 
 void FiltrarBatidas(const QString &folder, qint64 mapWindow)
 {
-    const QString path = folder + QStringLiteral("batidas.txt");
+    const QString path = folder + hostfiles::name(hostfiles::kMarkings);
     if (!isRegularFile(path))
         return;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw IoError::of(IoError::Action::Open, in);
-    AtomicFileWriter out(path, folder + QStringLiteral("batidas.tmp"));
+    AtomicFileWriter out(path, folder + hostfiles::name(hostfiles::kMarkingsWork));
     MarkingFilter filter(out);
     // Mapped a window at a time: no copy of the input, and no more of it in
     // memory than one window. Where mapping fails, plain reads do the rest.

@@ -1,9 +1,10 @@
 #include "collector/Unit1.h"
 
 #include "collector/CollectionOutcome.h"
-#include "shared/Errors.h"
-#include "shared/platform/Platform.h"
 #include "collector/PunchFilter.h"
+#include "shared/Errors.h"
+#include "shared/HostFiles.h"
+#include "shared/platform/Platform.h"
 #include "shared/platform/TopLevelHandler.h"
 #include "shared/platform/WindowPlacement.h"
 
@@ -111,7 +112,7 @@ std::int32_t TForm1::collect()
         // A settings file without an address: the host application's convention
         // is that the equipment number then names the clock on the network.
         const QByteArray &host = m_settings.IP.isEmpty() ? m_settings.NumEquip : m_settings.IP;
-        code = m_clock.coletaMarcacao(host, m_settings.Porta, "batidas.txt", "N");
+        code = m_clock.coletaMarcacao(host, m_settings.Porta, hostfiles::kMarkings, "N");
         m_pause(kPauseAfterCall);
         if (endsCollection(code))
             break;

@@ -1,9 +1,9 @@
 #include "configurator/ConfiguratorProgram.h"
 
-#include "shared/platform/Dialogs.h"
-#include "shared/EquipmentSettings.h"
-#include "shared/platform/Platform.h"
 #include "configurator/uKronodex.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/platform/Platform.h"
 
 #include <QApplication>
 

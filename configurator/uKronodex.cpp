@@ -1,11 +1,11 @@
 #include "configurator/uKronodex.h"
 
+#include "configurator/TypingLimit.h"
 #include "shared/Cp1252.h"
-#include "shared/platform/Dialogs.h"
 #include "shared/Formata.h"
+#include "shared/platform/Dialogs.h"
 #include "shared/platform/Platform.h"
 #include "shared/platform/TopLevelHandler.h"
-#include "configurator/TypingLimit.h"
 #include "shared/platform/WindowPlacement.h"
 
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 // The host's export lines: no input may crash the parsers or break their rules.
 
-#include "shared/Errors.h"
 #include "sender/RegistrationRecords.h"
+#include "shared/Errors.h"
 
 #include <QByteArray>
 

@@ -1,12 +1,18 @@
 #include "sender/RegistrationSender.h"
 
 #include "sender/RegistrationRecords.h"
-#include "shared/dll1510/ResultCodes.h"
+#include "shared/HostFiles.h"
 #include "shared/TextFile.h"
+#include "shared/dll1510/ResultCodes.h"
 
 namespace {
 
 constexpr int kPauseAfterCall = 100;
+
+QString notFound(const char *file)
+{
+    return QStringLiteral("O arquivo %1 não foi encontrado").arg(hostfiles::name(file));
+}
 
 // The hourglass for as long as the send runs, however it ends.
 class BusyWhileSending {
@@ -30,9 +36,9 @@ RegistrationSender::RegistrationSender(const EquipmentSettings &settings, ClockL
 
 void RegistrationSender::EnviaEmpresa()
 {
-    const QString path = m_settings.pathOf(QStringLiteral("emp_sai.txt"));
+    const QString path = m_settings.pathOf(hostfiles::name(hostfiles::kEmployer));
     if (!isRegularFile(path)) {
-        m_progress.addMessage(QStringLiteral("O arquivo emp_sai.txt não foi encontrado"));
+        m_progress.addMessage(notFound(hostfiles::kEmployer));
         return;
     }
     std::int32_t code = 0;
@@ -52,9 +58,9 @@ void RegistrationSender::EnviaEmpresa()
 
 void RegistrationSender::EnviaPessoas()
 {
-    const QString path = m_settings.pathOf(QStringLiteral("fun_sai.txt"));
+    const QString path = m_settings.pathOf(hostfiles::name(hostfiles::kEmployees));
     if (!isRegularFile(path)) {
-        m_progress.addMessage(QStringLiteral("O arquivo fun_sai.txt não foi encontrado"));
+        m_progress.addMessage(notFound(hostfiles::kEmployees));
         return;
     }
     {
@@ -72,7 +78,7 @@ void RegistrationSender::EnviaPessoas()
 
 void RegistrationSender::envia_lista(const QByteArrayList &lines)
 {
-    LineAppender accepted(m_settings.pathOf(QStringLiteral("envio_ok.txt")));
+    LineAppender accepted(m_settings.pathOf(hostfiles::name(hostfiles::kAcceptedEmployees)));
     for (const QByteArray &line : lines) {
         if (isSkippedZeroBadge(line))
             continue;

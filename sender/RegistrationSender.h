@@ -1,8 +1,8 @@
 #pragma once
 
+#include "shared/EquipmentSettings.h"
 #include "shared/dll1510/ClockLibrary.h"
 #include "shared/platform/Platform.h"
-#include "shared/EquipmentSettings.h"
 
 #include <QByteArrayList>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "sender/SenderProgram.h"
 
-#include "shared/platform/Dialogs.h"
-#include "shared/EquipmentSettings.h"
-#include "shared/platform/Platform.h"
 #include "sender/uKronodex.h"
+#include "shared/EquipmentSettings.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/platform/Platform.h"
 
 #include <QApplication>
 

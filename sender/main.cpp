@@ -1,8 +1,8 @@
 // EnvKronodex N: sends the employer and the employees to clock N.
 
+#include "sender/SenderProgram.h"
 #include "shared/dll1510/ClockLibrary.h"
 #include "shared/platform/Platform.h"
-#include "sender/SenderProgram.h"
 
 #include <QApplication>
 

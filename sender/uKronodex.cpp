@@ -1,8 +1,9 @@
 #include "sender/uKronodex.h"
 
+#include "shared/HostFiles.h"
+#include "shared/TextFile.h"
 #include "shared/platform/Dialogs.h"
 #include "shared/platform/Platform.h"
-#include "shared/TextFile.h"
 #include "shared/platform/TopLevelHandler.h"
 #include "shared/platform/WindowPlacement.h"
 
@@ -47,7 +48,7 @@ void TfrmEnvia::FormCreate(const QByteArray &firstArgument, const QString &execu
     m_settings.NumEquip = equipmentNumberFromInteger(firstArgument);
     m_settings.Caminho = executableFolder;
     // Emptied at every start, so the host only ever reads this run's acceptances.
-    createEmptyFile(m_settings.pathOf(QStringLiteral("envio_ok.txt")));
+    createEmptyFile(m_settings.pathOf(hostfiles::name(hostfiles::kAcceptedEmployees)));
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
     ConfigLer(m_settings, ConfigReadMode::KeepEquipmentNumber);
 }

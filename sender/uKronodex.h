@@ -1,9 +1,9 @@
 #pragma once
 
+#include "sender/RegistrationSender.h"
+#include "shared/EquipmentSettings.h"
 #include "shared/dll1510/ClockLibrary.h"
 #include "shared/platform/Platform.h"
-#include "shared/EquipmentSettings.h"
-#include "sender/RegistrationSender.h"
 
 #include <QByteArray>
 #include <QWidget>

@@ -3,6 +3,7 @@
 #include "shared/Cp1252.h"
 #include "shared/Errors.h"
 #include "shared/Formata.h"
+#include "shared/HostFiles.h"
 #include "shared/TextFile.h"
 
 #include <QFile>
@@ -33,7 +34,8 @@ QByteArray equipmentNumberFromText(const QByteArray &argument)
 
 QString configFileName(const QByteArray &numEquip)
 {
-    return QStringLiteral("Config") + cp1252::toUnicode(numEquip) + QStringLiteral(".ini");
+    return hostfiles::name(hostfiles::kSettingsPrefix) + cp1252::toUnicode(numEquip) +
+           hostfiles::name(hostfiles::kSettingsSuffix);
 }
 
 void ConfigLer(EquipmentSettings &settings, ConfigReadMode mode)

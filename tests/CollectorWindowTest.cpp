@@ -1,9 +1,9 @@
 // The collector's window, offscreen, with a scripted clock.
 
-#include "tests/support/CaseName.h"
 #include "collector/CollectionOutcome.h"
 #include "collector/CollectorProgram.h"
 #include "collector/Unit1.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/ScriptedClock.h"

@@ -1,8 +1,8 @@
 // The configurator's window, offscreen.
 
-#include "tests/support/CaseName.h"
 #include "configurator/ConfiguratorProgram.h"
 #include "configurator/uKronodex.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/TestFolder.h"
 

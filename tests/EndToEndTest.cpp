@@ -1,17 +1,17 @@
 // The suite as it is deployed: the real programs and libKronodex.so laid side by
 // side in a folder, talking to a real SimKronodex on loopback.
 
-#include "tests/support/CaseName.h"
-#include "shared/dll1510/ClockLibrary.h"
 #include "collector/CollectionOutcome.h"
 #include "collector/Unit1.h"
+#include "sender/uKronodex.h"
+#include "shared/dll1510/ClockLibrary.h"
+#include "shared/dll1510/Kronodex.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/ExportLines.h"
-#include "shared/dll1510/Kronodex.h"
 #include "tests/support/ScriptedClock.h"
-#include "sender/uKronodex.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>

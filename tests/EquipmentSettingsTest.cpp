@@ -1,7 +1,7 @@
-#include "tests/support/CaseName.h"
-#include "tests/support/CurrentDirectory.h"
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/CurrentDirectory.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFolder.h"
 

@@ -1,8 +1,8 @@
 // libKronodex.so against a real SimKronodex on loopback.
 
+#include "shared/dll1510/Kronodex.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
-#include "shared/dll1510/Kronodex.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "tests/support/CaseName.h"
 #include "collector/PunchFilter.h"
 #include "shared/Errors.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/PunchFilterModel.h"
 #include "tests/support/TestFolder.h"

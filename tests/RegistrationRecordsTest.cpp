@@ -1,7 +1,7 @@
-#include "tests/support/CaseName.h"
-#include "shared/Errors.h"
-#include "tests/support/ExportLines.h"
 #include "sender/RegistrationRecords.h"
+#include "shared/Errors.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/ExportLines.h"
 
 #include <gtest/gtest.h>
 

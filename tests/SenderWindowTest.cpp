@@ -1,11 +1,11 @@
 // The sender's window, offscreen, with a scripted clock.
 
+#include "sender/SenderProgram.h"
+#include "sender/uKronodex.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/ExportLines.h"
 #include "tests/support/ScriptedClock.h"
-#include "sender/SenderProgram.h"
-#include "sender/uKronodex.h"
 #include "tests/support/TestFolder.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "shared/Errors.h"
-#include "tests/support/FileSizeLimit.h"
 #include "shared/SystemReason.h"
-#include "tests/support/TestFolder.h"
 #include "shared/TextFile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
 

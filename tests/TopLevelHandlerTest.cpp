@@ -1,6 +1,6 @@
-#include "tests/support/DialogRecorder.h"
 #include "shared/Errors.h"
 #include "shared/platform/TopLevelHandler.h"
+#include "tests/support/DialogRecorder.h"
 
 #include <QPushButton>
 #include <QTest>

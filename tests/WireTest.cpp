@@ -1,9 +1,9 @@
+#include "kronodex/protocol/Socket.h"
+#include "kronodex/protocol/Wire.h"
+#include "shared/dll1510/Kronodex.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
-#include "shared/dll1510/Kronodex.h"
-#include "kronodex/protocol/Socket.h"
 #include "tests/support/TestFolder.h"
-#include "kronodex/protocol/Wire.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

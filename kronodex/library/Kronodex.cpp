@@ -3,9 +3,9 @@
 
 #include "shared/dll1510/Kronodex.h"
 
-#include "kronodex/protocol/AtomicFile.h"
 #include "kronodex/library/ClockCall.h"
 #include "kronodex/library/FileOutput.h"
+#include "kronodex/protocol/AtomicFile.h"
 #include "kronodex/protocol/Registration.h"
 
 #include <string>
