@@ -22,7 +22,7 @@ constexpr char kCrLf[] = "\r\n";
 // their length: memory stays bounded however large the file or its lines.
 class MarkingFilter {
 public:
-    explicit MarkingFilter(AtomicFileWriter &out) : m_out(out) { m_pending.reserve(2 * kChunk); }
+    explicit MarkingFilter(AtomicFileWriter &out) : m_out(out) {}
 
     void feed(const char *data, qsizetype size)
     {

@@ -1,15 +1,15 @@
 // The settings reader on any file a disk could hold.
 
+#include "fuzz/MemoryFolder.h"
 #include "shared/EquipmentSettings.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    static QTemporaryDir folder;
+    static QTemporaryDir folder(memoryFolderTemplate());
     EquipmentSettings settings;
     settings.Caminho = folder.path() + QLatin1Char('/');
     settings.ArquivoConfig = QStringLiteral("Config007.ini");

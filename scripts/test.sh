@@ -3,40 +3,53 @@
 # build and its tests, the tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of each fuzz target, then the Windows
 # builds where their toolchain is present (scripts/windows-toolchain.sh).
+# Each phase says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-export QT_QPA_PLATFORM=offscreen
-export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/kronodex-runtime-$(id -u)}"
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-15}"
+export QT_QPA_PLATFORM=offscreen
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  # Qt wants one; ours goes when the tests end.
+  XDG_RUNTIME_DIR="$(mktemp -d "${TMPDIR:-/tmp}/kronodex-runtime-XXXXXX")"
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 
-echo "== Testes da compilação normal"
-cmake --preset ci > /dev/null
-cmake --build --preset ci -j "$jobs"
-ctest --preset ci
+# phase TITLE COMMAND...: runs COMMAND under a heading, then says how long it took.
+phase() {
+  local title="$1" started=$SECONDS
+  shift
+  echo "== $title"
+  "$@"
+  echo "-- $title: $((SECONDS - started)) s"
+}
 
-echo "== Testes com AddressSanitizer e UndefinedBehaviorSanitizer"
-cmake --preset sanitize > /dev/null
-cmake --build --preset sanitize -j "$jobs"
-ctest --preset sanitize
+build_and_test() {
+  cmake --preset "$1" > /dev/null
+  cmake --build --preset "$1" -j "$jobs"
+  ctest --preset "$1"
+}
 
-echo "== Fuzzing, ${fuzz_seconds}s por alvo"
-cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz -j "$jobs" --target fuzz_all
-for target in wire records settings filter; do
-  corpus="build/fuzz/corpus/$target"
-  mkdir -p "$corpus"
-  echo "fuzz_$target: ${fuzz_seconds}s"
-  if ! build/fuzz/bin/fuzz_$target -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
-      "$corpus" "fuzz/corpus/$target" > "build/fuzz/$target.log" 2>&1; then
-    tail -n 60 "build/fuzz/$target.log"
-    exit 1
-  fi
-  grep -E '^#[0-9]+.*DONE' "build/fuzz/$target.log" || tail -n 1 "build/fuzz/$target.log"
-done
+fuzz() {
+  cmake --preset fuzz > /dev/null
+  cmake --build --preset fuzz -j "$jobs" --target fuzz_all
+  for target in wire records settings filter; do
+    local corpus="build/fuzz/corpus/$target"
+    mkdir -p "$corpus"
+    echo "fuzz_$target: ${fuzz_seconds}s"
+    if ! build/fuzz/bin/fuzz_$target -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 \
+        "$corpus" "fuzz/corpus/$target" > "build/fuzz/$target.log" 2>&1; then
+      tail -n 60 "build/fuzz/$target.log"
+      return 1
+    fi
+    grep -E '^#[0-9]+.*DONE' "build/fuzz/$target.log" || tail -n 1 "build/fuzz/$target.log"
+  done
+}
 
-echo "== Windows"
-bash scripts/windows-test.sh
+phase "Pacotes do Debian" bash scripts/setup.sh
+phase "Testes da compilação normal" build_and_test ci
+phase "Testes com AddressSanitizer e UndefinedBehaviorSanitizer" build_and_test sanitize
+phase "Fuzzing, ${fuzz_seconds}s por alvo" fuzz
+phase "Windows" bash scripts/windows-test.sh

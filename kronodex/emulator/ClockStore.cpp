@@ -204,14 +204,15 @@ void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
     m_size += bytes.size();
 }
 
-std::int32_t ClockStore::registerEmployer(const afd::Employer &employer)
+std::int32_t ClockStore::registerEmployer(const afd::Employer &employer, std::time_t at)
 {
     std::lock_guard lock(m_mutex);
-    appendRecords(afd::employerRecord(m_count + 1, std::time(nullptr), employer) + "\r\n", 1);
+    appendRecords(afd::employerRecord(m_count + 1, at, employer) + "\r\n", 1);
     return empresa::kAceito;
 }
 
-std::int32_t ClockStore::registerEmployee(char operation, const std::string &pis, const std::string &name)
+std::int32_t ClockStore::registerEmployee(char operation, const std::string &pis, const std::string &name,
+                                          std::time_t at)
 {
     std::lock_guard lock(m_mutex);
     const bool known = m_employees.count(pis) > 0;
@@ -219,7 +220,7 @@ std::int32_t ClockStore::registerEmployee(char operation, const std::string &pis
         return funcionario::kOperacaoInvalida; // nobody to alter or exclude
     if (operation == 'I' && known)
         operation = 'A'; // a repeated send updates the employee
-    appendRecords(afd::employeeRecord(m_count + 1, std::time(nullptr), operation, pis, name) + "\r\n", 1);
+    appendRecords(afd::employeeRecord(m_count + 1, at, operation, pis, name) + "\r\n", 1);
     return funcionario::kAceito;
 }
 

@@ -27,8 +27,10 @@ public:
     // Loads the folder, creating it when needed; throws std::runtime_error when it cannot.
     explicit ClockStore(std::string folder);
 
-    std::int32_t registerEmployer(const afd::Employer &employer);
-    std::int32_t registerEmployee(char operation, const std::string &pis, const std::string &name);
+    // Registrations are dated at, by default now.
+    std::int32_t registerEmployer(const afd::Employer &employer, std::time_t at = std::time(nullptr));
+    std::int32_t registerEmployee(char operation, const std::string &pis, const std::string &name,
+                                  std::time_t at = std::time(nullptr));
 
     // Appends count (1 to kMaxPunchCount) markings one minute apart from first.
     // The emulator's punch codes (Wire.h).

@@ -24,11 +24,13 @@ const DemoEmployee kEmployees[] = {
     {"17000000013", "Ana L\xfa\x63ia Ara\xfajo"},
 };
 
-std::time_t today(int hour, int minute)
+// A moment of the day before the run, so that every record lies in the past.
+std::time_t yesterday(int hour, int minute)
 {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    local.tm_mday -= 1; // mktime brings the 0th of a month back into the one before
     local.tm_hour = hour;
     local.tm_min = minute;
     local.tm_sec = 0;
@@ -54,17 +56,23 @@ int runSeed(int argc, char **argv)
                      data.c_str());
         return 0;
     }
+    // The records follow one another in time as in NSR: the registrations
+    // first thing in the morning, then each employee a few minutes after the
+    // one before at each of the day's four markings.
     store.registerEmployer({"1", "11222333000181", "", "Padaria S\xe3o Jo\xe3o Ltda",
-                            "Rua das Flores, 100 - S\xe3o Paulo/SP"});
+                            "Rua das Flores, 100 - S\xe3o Paulo/SP"},
+                           yesterday(7, 0));
+    int minute = 1;
     for (const DemoEmployee &employee : kEmployees)
-        store.registerEmployee('I', employee.pis, employee.name);
-    const int punches[][2] = {{8, 0}, {12, 0}, {13, 0}, {17, 0}};
-    int offset = 0;
-    for (const auto &at : punches)
+        store.registerEmployee('I', employee.pis, employee.name, yesterday(7, minute++));
+    const int hours[] = {8, 12, 13, 17};
+    for (const int hour : hours) {
+        minute = 0;
         for (const DemoEmployee &employee : kEmployees)
-            store.punch(employee.pis, today(at[0], at[1] + offset++ % 7), 1);
+            store.punch(employee.pis, yesterday(hour, minute += 3), 1);
+    }
     std::printf("SimKronodex seed: 1 empregador, %zu empregados e %zu marcações em %s\n", std::size(kEmployees),
-                std::size(kEmployees) * std::size(punches), data.c_str());
+                std::size(kEmployees) * std::size(hours), data.c_str());
     return 0;
 }
 
