@@ -1,4 +1,7 @@
-// The punch filter's throughput beside grep and cp on the same generated file.
+// The punch filter's throughput beside grep and cp on the same generated file,
+// and its peak extra memory, on a file as a busy clock writes it (nine
+// markings in ten records) and on one of markings only, which the filter
+// keeps whole.
 //
 //   bench_filter [MEGABYTES] [FOLDER]     (defaults: 512, a temporary folder)
 
@@ -18,8 +21,8 @@
 
 namespace {
 
-// An AFD file as a busy clock writes it: mostly markings, some employee records.
-void generate(const QString &path, qint64 megabytes)
+// An AFD file of markings; with employees, every tenth record is an employee's.
+void generate(const QString &path, qint64 megabytes, bool withEmployees)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -27,7 +30,7 @@ void generate(const QString &path, qint64 megabytes)
     QByteArray block;
     for (int nsr = 1; block.size() < (1 << 20); ++nsr) {
         const QByteArray number = QByteArray::number(nsr).rightJustified(9, '0');
-        if (nsr % 10 == 0)
+        if (withEmployees && nsr % 10 == 0)
             block += number + "5161220260800I012012345672" + QByteArray("Jos\xe9 da Silva").leftJustified(52) + "\r\n";
         else
             block += number + "3161220260800012012345672\r\n";
@@ -54,17 +57,10 @@ void shell(const QString &command)
         qFatal("failed: %s", qPrintable(command));
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+void measure(const QString &folder, qint64 megabytes, bool withEmployees)
 {
-    QCoreApplication app(argc, argv);
-    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
-    QTemporaryDir temporary;
-    const QString folder = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path()) + QLatin1Char('/');
-    QDir().mkpath(folder);
     const QString source = folder + QStringLiteral("source.txt");
-    generate(source, megabytes);
+    generate(source, megabytes, withEmployees);
     const double size = QFileInfo(source).size() / 1e6;
 
     const double cp = seconds([&] { shell(QStringLiteral("cp '%1' '%2copy.txt'").arg(source, folder)); });
@@ -84,12 +80,25 @@ int main(int argc, char **argv)
         extraMemory = std::max(extraMemory, peakMemoryMiB() - before);
     }
 
-    std::printf("file: %.0f MB of AFD records (90%% markings)\n", size);
+    std::printf("file: %.0f MB of AFD records (%s)\n", size, withEmployees ? "90% markings" : "markings only");
     std::printf("%-16s %8.3f s %8.0f MB/s\n", "cp", cp, size / cp);
     std::printf("%-16s %8.3f s %8.0f MB/s\n", "grep", grep, size / grep);
     std::printf("%-16s %8.3f s %8.0f MB/s\n", "FiltrarBatidas", filter, size / filter);
     std::printf("filter vs grep: %.1fx the throughput (goal: at least 3x)\n", grep / filter);
     std::printf("filter vs cp:   %.2fx the time (goal: at most 2x)\n", filter / cp);
-    std::printf("filter's peak extra memory: %.1f MiB (goal: under 32 MiB)\n", extraMemory);
+    std::printf("filter's peak extra memory: %.1f MiB (goal: under 32 MiB)\n\n", extraMemory);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 512;
+    QTemporaryDir temporary;
+    const QString folder = (argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path()) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    measure(folder, megabytes, true);
+    measure(folder, megabytes, false);
     return 0;
 }

@@ -107,9 +107,16 @@ private:
         return static_cast<const char *>(std::memchr(from, '\n', std::size_t(to - from)));
     }
 
-    // Whole lines, from the fast path.
+    // Whole lines, from the fast path. A long run of kept lines (a file of
+    // markings only is one run per window) goes out straight from the input,
+    // never copied: memory stays at one window and one chunk.
     void append(const char *from, const char *to)
     {
+        if (to - from >= kChunk) {
+            flush();
+            m_out.write(from, to - from);
+            return;
+        }
         m_pending.insert(m_pending.end(), from, to);
         if (qsizetype(m_pending.size()) >= kChunk)
             flush();

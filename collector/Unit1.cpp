@@ -4,6 +4,8 @@
 #include "collector/PunchFilter.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
+#include "shared/platform/Dialogs.h"
+#include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
 #include "shared/platform/TopLevelHandler.h"
 #include "shared/platform/WindowPlacement.h"
@@ -86,12 +88,26 @@ void TForm1::Timer1Timer()
 void TForm1::Button1Click()
 {
     std::int32_t code = 0;
+    bool anotherRun = false;
     // The filter runs whatever the clock said, on whatever file is there.
     if (!runHandler(this, [&] {
+            // One collection per folder at a time: two runs would write and
+            // filter one batidas.txt together, and markings the clock let go
+            // of would be lost between them. The lock is kept until the end.
+            m_collectionLock = ExclusiveLock::tryTake(m_settings.pathOf(hostfiles::name(hostfiles::kCollectionLock)));
+            if (!m_collectionLock) {
+                anotherRun = true;
+                return;
+            }
             code = collect();
             FiltrarBatidas(m_settings.Caminho);
         })) {
         finish(kCollectorError); // unattended: nobody would close a window left open
+        return;
+    }
+    if (anotherRun) { // touches nothing: the other run is collecting
+        dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Outra coleta está em andamento nesta pasta"));
+        finish(kCollectionFailed);
         return;
     }
     showStatus(MensagemErroColeta(code));
@@ -133,6 +149,7 @@ void TForm1::showStatus(const QString &text)
 
 void TForm1::finish(int status)
 {
+    m_collectionLock.reset(); // the run is over: the next one may start
     m_exitStatus = status;
     QCoreApplication::exit(status);
 }

@@ -2,11 +2,13 @@
 
 #include "shared/EquipmentSettings.h"
 #include "shared/dll1510/ClockLibrary.h"
+#include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
 
 #include <QByteArray>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -45,6 +47,7 @@ private:
     QProgressBar *ProgressBar1;
     QPushButton *Button1;
     QTimer *Timer1;
+    std::unique_ptr<ExclusiveLock> m_collectionLock; // held from the first call to the end
     bool m_startupFailed = false;
     std::optional<int> m_exitStatus;
 };

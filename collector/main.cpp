@@ -8,6 +8,7 @@
 
 int main(int argc, char **argv)
 {
+    platform::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RecKronodex"));
     LinkedClockLibrary clock;

@@ -7,6 +7,7 @@
 
 int main(int argc, char **argv)
 {
+    platform::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ConKronodex"));
     return runConKronodex(QApplication::arguments(), platform::executableFolder());

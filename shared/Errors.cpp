@@ -42,7 +42,7 @@ IoError::IoError(Action action, const QString &path, const QString &reason)
 
 IoError IoError::of(Action action, const QFileDevice &file)
 {
-    const QString reason = lastSystemReason(file.errorString()); // before anything else can touch errno
+    const QString reason = lastSystemReason(); // before anything else can touch errno
     return IoError(action, QDir::toNativeSeparators(file.fileName()), reason);
 }
 

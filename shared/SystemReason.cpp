@@ -6,15 +6,12 @@
 #include <windows.h>
 #endif
 
-static QString fallback(const QString &systemText, const QString &kind, long long code)
+static QString fallback(long long code)
 {
-    const QString text = systemText.trimmed();
-    if (!text.isEmpty() && text.compare(QLatin1String("Unknown error"), Qt::CaseInsensitive) != 0)
-        return text;
-    return QStringLiteral("erro do sistema (%1 %2)").arg(kind).arg(code);
+    return code == 0 ? QStringLiteral("erro do sistema") : QStringLiteral("erro do sistema %1").arg(code);
 }
 
-QString reasonFromErrno(int code, const QString &systemText)
+QString reasonFromErrno(int code)
 {
     switch (code) {
     case ENOSPC:
@@ -38,11 +35,11 @@ QString reasonFromErrno(int code, const QString &systemText)
 #ifdef ELOOP
     case ELOOP: return QStringLiteral("links simbólicos demais no caminho");
 #endif
-    default: return fallback(systemText, QStringLiteral("código"), code);
+    default: return fallback(code);
     }
 }
 
-QString reasonFromWindowsError(unsigned long code, const QString &systemText)
+QString reasonFromWindowsError(unsigned long code)
 {
     // The values of winerror.h, so that the table holds on every platform.
     switch (code) {
@@ -72,17 +69,15 @@ QString reasonFromWindowsError(unsigned long code, const QString &systemText)
     case 64: // ERROR_NETNAME_DELETED
     case 67: // ERROR_BAD_NET_NAME
         return QStringLiteral("a pasta de rede não está acessível");
-    default: return fallback(systemText, QStringLiteral("código"), static_cast<long long>(code));
+    default: return fallback(static_cast<long long>(code));
     }
 }
 
-QString lastSystemReason(const QString &systemText)
+QString lastSystemReason()
 {
 #ifdef _WIN32
     if (const DWORD code = ::GetLastError(); code != 0)
-        return reasonFromWindowsError(code, systemText);
+        return reasonFromWindowsError(code);
 #endif
-    if (const int code = errno; code != 0)
-        return reasonFromErrno(code, systemText);
-    return fallback(systemText, QStringLiteral("código"), 0);
+    return reasonFromErrno(errno);
 }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST_F(Library, registrationsLandAndComeBackInTheAfd)
     EXPECT_EQ(markings[2].mid(10, 12), "161220260802");
     EXPECT_EQ(lines.value(lines.size() - 2).trimmed(),
               "999999999" "000000001" "000000003" "000000000" "000000003" "9");
-    EXPECT_FALSE(folder.exists("batidas.txt.part"));
+    EXPECT_EQ(folder.entries(), (QStringList{"batidas.txt", "clock"})); // no work file left
 }
 
 TEST_F(Library, newCollectionsBringOnlyWhatIsNewAndAllBringsEverything)
@@ -244,16 +245,27 @@ TEST(LibraryChecks, refusalsComeBeforeAnythingIsSent)
         EXPECT_EQ(c.call(), c.code) << c.what;
 }
 
-// A link planted under the work file's name is removed, not written through.
-TEST_F(Library, aLinkPlantedAsTheWorkFileIsNotFollowed)
+// Each call writes a work file of its own, created anew. One that a call of an
+// ended process left behind (a link included) goes, never followed; a running
+// process's is left alone.
+TEST_F(Library, workFilesOfOtherCallsAreLeftAloneAndDeadOnesGo)
 {
     ASSERT_EQ(funcionario("I", kPis), 13);
+    QProcess ended;
+    ended.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")});
+    ASSERT_TRUE(ended.waitForStarted());
+    const QString dead = QString::number(ended.processId());
+    ASSERT_TRUE(ended.waitForFinished());
     TestFolder outside;
     outside.write("alvo.txt", "intocado");
-    ASSERT_TRUE(QFile::link(outside.file("alvo.txt"), folder.file("batidas.txt.part")));
+    folder.write("batidas.txt." + dead + "-0.part", "de uma coleta interrompida");
+    ASSERT_TRUE(QFile::link(outside.file("alvo.txt"), folder.file("batidas.txt." + dead + "-1.part")));
+    folder.write("batidas.txt.1-0.part", "de uma coleta em andamento"); // process 1 always runs
+
     EXPECT_EQ(coleta("T"), 7);
     EXPECT_EQ(outside.read("alvo.txt"), "intocado");
-    EXPECT_FALSE(QFileInfo(folder.file("batidas.txt.part")).exists());
+    EXPECT_EQ(folder.read("batidas.txt.1-0.part"), "de uma coleta em andamento");
+    EXPECT_EQ(folder.entries(), (QStringList{"batidas.txt", "batidas.txt.1-0.part", "clock"}));
     EXPECT_FALSE(QFileInfo(folder.file("batidas.txt")).isSymLink());
     EXPECT_EQ(recordsOfType(folder.read("batidas.txt"), '5').size(), 1);
 }

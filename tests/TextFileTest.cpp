@@ -120,18 +120,17 @@ TEST(SystemReason, commonErrorsArePortuguese)
         {EIO, 1117, QStringLiteral("erro de leitura ou gravação no disco")},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(reasonFromErrno(c.posix, QStringLiteral("system text")), c.reason) << c.posix;
+        EXPECT_EQ(reasonFromErrno(c.posix), c.reason) << c.posix;
         if (c.windows != 0 && c.windows != 19) {
-            EXPECT_EQ(reasonFromWindowsError(c.windows, QStringLiteral("system text")), c.reason) << c.windows;
+            EXPECT_EQ(reasonFromWindowsError(c.windows), c.reason) << c.windows;
         }
     }
     EXPECT_EQ(reasonFromWindowsError(19), QStringLiteral("disco protegido contra gravação"));
     EXPECT_EQ(reasonFromWindowsError(32), QStringLiteral("o arquivo está em uso por outro programa"));
-    // Unknown to the table: the system's own words, never a bare "Unknown error".
-    EXPECT_EQ(reasonFromErrno(EXDEV, QStringLiteral("Invalid cross-device link")),
-              QStringLiteral("Invalid cross-device link"));
-    EXPECT_EQ(reasonFromErrno(0, QStringLiteral("Unknown error")), QStringLiteral("erro do sistema (código 0)"));
-    EXPECT_EQ(reasonFromWindowsError(999999, QString()), QStringLiteral("erro do sistema (código 999999)"));
+    // Unknown to the table: named by number, never in the system's (English) words.
+    EXPECT_EQ(reasonFromErrno(EINVAL), QStringLiteral("erro do sistema %1").arg(EINVAL));
+    EXPECT_EQ(reasonFromErrno(0), QStringLiteral("erro do sistema"));
+    EXPECT_EQ(reasonFromWindowsError(999999), QStringLiteral("erro do sistema 999999"));
 }
 
 // A full disk under the filter, the settings and envio_ok.txt says so in words.

@@ -147,7 +147,7 @@ TEST(Wire, libraryTakesOnlyTheCodesARequestAdmits)
         EXPECT_EQ(coletaMarcacao("127.0.0.1", peer.port(), "batidas.txt", "N"), 6) << code;
     }
     EXPECT_EQ(folder.read("batidas.txt"), "previous run\r\n");
-    EXPECT_FALSE(QFile::exists(folder.file("batidas.txt.part")));
+    EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"}); // no work file left
 
     const std::string funcionario[] = {"4294967309", "14", "0", "013", "-13", "13 "};
     for (const std::string &code : funcionario) {

@@ -84,11 +84,6 @@ std::string employeeRecord(std::uint64_t nsr, std::time_t at, char operation, st
     return number(nsr, 9) + "5" + dateTime(at) + operation + digitsField(pis, 12) + textField(name, 52);
 }
 
-std::string trailer(std::uint64_t type2, std::uint64_t type3, std::uint64_t type4, std::uint64_t type5)
-{
-    return "999999999" + number(type2, 9) + number(type3, 9) + number(type4, 9) + number(type5, 9) + "9";
-}
-
 std::uint64_t nsrOf(std::string_view record)
 {
     std::uint64_t nsr = 0;

@@ -25,7 +25,6 @@ std::string employerRecord(std::uint64_t nsr, std::time_t at, const Employer &em
 std::string markingRecord(std::uint64_t nsr, std::time_t at, std::string_view pis);
 std::string employeeRecord(std::uint64_t nsr, std::time_t at, char operation, std::string_view pis,
                            std::string_view name);
-std::string trailer(std::uint64_t type2, std::uint64_t type3, std::uint64_t type4, std::uint64_t type5);
 
 // The parts of a stored record, read back when the clock starts.
 std::uint64_t nsrOf(std::string_view record);       // 0 when the record has none

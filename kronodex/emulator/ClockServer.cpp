@@ -1,5 +1,6 @@
 #include "kronodex/emulator/ClockServer.h"
 
+#include "kronodex/protocol/AfdTally.h"
 #include "kronodex/protocol/Registration.h"
 
 #include <arpa/inet.h>
@@ -120,7 +121,8 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
     }
     std::optional<ClockStore::Collection> collection;
     try {
-        collection = m_store.collect(kind == "N", wire::kMaxAnswerBytes);
+        // Once a part went out on this connection, the next request brings the next part.
+        collection = m_store.collect(kind == "N", m_faults.partBytes, offeredNsr);
     } catch (const std::exception &error) {
         std::fprintf(stderr, "SimKronodex: %s\n", error.what());
         return false;
@@ -134,10 +136,19 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
 
     // The answer's head, then the records straight from the store: the first
     // byte leaves at once and memory stays bounded, whatever the backlog.
-    const std::string head =
-        wire::encodeDataHead(std::to_string(collection->lastNsr), static_cast<std::uint32_t>(collection->size()));
+    const std::string lastNsr = std::to_string(collection->lastNsr);
+    if (m_faults.badAfd == Faults::BadAfd::Empty)
+        return net::sendAll(connection, wire::encodeDataHead(lastNsr, 0), kClientSilence) == net::Status::Ok;
+    const std::string head = wire::encodeDataHead(lastNsr, static_cast<std::uint32_t>(collection->size()));
     std::size_t budget = m_faults.dropAfterBytes.value_or(SIZE_MAX); // a transfer cut short, for tests
     auto send = [&](std::string_view bytes) {
+        std::string lie;
+        if (m_faults.badAfd == Faults::BadAfd::Trailer && bytes.size() == afd::kTrailerSize + 2 &&
+            bytes.substr(0, 9) == "999999999") {
+            lie.assign(bytes);
+            lie[26] = lie[26] == '9' ? '8' : char(lie[26] + 1); // one marking more than were sent
+            bytes = lie;
+        }
         const std::size_t now = std::min(bytes.size(), budget);
         budget -= now;
         return net::sendAll(connection, bytes.substr(0, now), kClientSilence) == net::Status::Ok &&
@@ -171,6 +182,8 @@ std::optional<std::string> ClockServer::answer(const wire::Message &request, std
             const bool ok = nsr && offeredNsr != 0 && std::uint64_t(*nsr) == offeredNsr && m_store.confirm(offeredNsr);
             const std::int32_t code = ok ? coleta::kRecebido : coleta::kSemResposta;
             logRequest("coletaMarcacao", code);
+            if (m_faults.confirmDelay.count() > 0)
+                std::this_thread::sleep_for(m_faults.confirmDelay);
             return result(code);
         }
         case wire::kMarcacao: {

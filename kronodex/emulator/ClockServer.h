@@ -12,12 +12,21 @@
 
 namespace kronodex {
 
+// A collection's AFD is sent in parts of at most this many bytes, each a whole
+// AFD file of its own: one part crosses even a slow link within the library's
+// bound on it, and the library asks for the next on the same connection.
+inline constexpr std::uint64_t kPartBytes = 1 << 20;
+
 // Ways to make the clock misbehave, for tests.
 struct Faults {
+    enum class BadAfd { None, Empty, Trailer };
     bool silent = false;                       // accept, read, never answer
     bool refuseWrites = false;                 // employees answered "Falha na gravação"
     std::optional<std::size_t> dropAfterBytes; // a collection's answer cut after K bytes
     std::chrono::milliseconds delay{0};        // before every answer
+    std::chrono::milliseconds confirmDelay{0}; // before answering a confirmation, once it is kept
+    BadAfd badAfd = BadAfd::None;              // a data answer without records, or a trailer that lies
+    std::uint64_t partBytes = kPartBytes;
 };
 
 // Serves the clock's protocol on one listening socket, a thread per connection.

@@ -1,5 +1,6 @@
 #include "kronodex/emulator/ClockStore.h"
 
+#include "kronodex/protocol/AfdTally.h"
 #include "kronodex/protocol/AtomicFile.h"
 #include "kronodex/protocol/Registration.h"
 #include "kronodex/protocol/Wire.h"
@@ -92,7 +93,7 @@ std::uint64_t forEachLine(const ReadOnlyFile &file, std::uint64_t offset, Line &
     }
 }
 
-std::uint64_t trailerSize() { return afd::trailer(0, 0, 0, 0).size() + 2; }
+constexpr std::uint64_t kTrailerLine = afd::kTrailerSize + 2;
 
 } // namespace
 
@@ -260,12 +261,12 @@ ClockStore::Located ClockStore::locate(std::uint64_t nsr) const
     return found;
 }
 
-std::uint64_t ClockStore::Collection::size() const { return header.size() + (endOffset - beginOffset) + trailerSize(); }
+std::uint64_t ClockStore::Collection::size() const { return header.size() + (endOffset - beginOffset) + kTrailerLine; }
 
-std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uint64_t maxBytes)
+std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uint64_t maxBytes, std::uint64_t after)
 {
     std::lock_guard lock(m_mutex);
-    const std::uint64_t from = onlyNew ? m_collected : 0;
+    const std::uint64_t from = std::max(onlyNew ? m_collected : 0, after);
     if (from >= m_count)
         return std::nullopt;
     const std::uint64_t firstNsr = from + 1;
@@ -275,9 +276,9 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     collection.beginOffset = first.offset;
     collection.endOffset = m_size;
     std::string lastRecord = m_lastRecord;
-    // A backlog larger than one answer may carry goes in parts, cut where the
-    // index knows a record starts; the rest comes with the next collection.
-    const std::uint64_t budget = maxBytes - std::min<std::uint64_t>(maxBytes, 512 + trailerSize());
+    // A backlog larger than one part goes in parts, cut where the index knows
+    // a record starts; the rest comes with the next request.
+    const std::uint64_t budget = maxBytes - std::min<std::uint64_t>(maxBytes, 512 + kTrailerLine);
     if (collection.endOffset - collection.beginOffset > budget) {
         const auto past = std::upper_bound(m_index.begin(), m_index.end(), first.offset + budget);
         const auto entry = static_cast<std::uint64_t>(past - m_index.begin()) - 1;
@@ -303,32 +304,20 @@ bool ClockStore::stream(const Collection &collection, const Sink &sink) const
     const ReadOnlyFile file(m_recordsPath);
     if (!file.valid() || !sink(collection.header))
         return false;
-    std::uint64_t counts[256] = {};
-    std::uint64_t column = 0; // of the next byte within its line
+    afd::RecordTally tally;
     std::string chunk(kChunk, '\0');
     for (std::uint64_t offset = collection.beginOffset; offset < collection.endOffset;) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, collection.endOffset - offset));
         const ssize_t got = file.read(chunk.data(), wanted, offset);
         if (got <= 0)
             return false;
-        const auto size = static_cast<std::size_t>(got);
-        for (std::size_t at = 0; at < size;) {
-            const auto *newline = static_cast<const char *>(std::memchr(chunk.data() + at, '\n', size - at));
-            const std::size_t lineEnd = newline ? std::size_t(newline - chunk.data()) : size;
-            if (column <= 9 && at + (9 - column) < lineEnd)
-                ++counts[static_cast<unsigned char>(chunk[at + (9 - column)])];
-            if (!newline) {
-                column += size - at;
-                break;
-            }
-            at = lineEnd + 1;
-            column = 0;
-        }
-        if (!sink(std::string_view(chunk.data(), size)))
+        const std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));
+        tally.feed(bytes);
+        if (!sink(bytes))
             return false;
-        offset += size;
+        offset += bytes.size();
     }
-    return sink(afd::trailer(counts['2'], counts['3'], counts['4'], counts['5']) + "\r\n");
+    return sink(afd::trailer(tally.count('2'), tally.count('3'), tally.count('4'), tally.count('5')) + "\r\n");
 }
 
 bool ClockStore::confirm(std::uint64_t lastNsr)

@@ -45,9 +45,11 @@ public:
         // The whole AFD file's size: header, records, trailer.
         std::uint64_t size() const;
     };
-    // "N": the records after the collected mark; "T": all; at most maxBytes of
-    // AFD (the rest waits for the next collection). Nothing when there are none.
-    std::optional<Collection> collect(bool onlyNew, std::uint64_t maxBytes);
+    // "N": the records after the collected mark; "T": all; and in either case
+    // only those after NSR after (what one connection was already sent). At
+    // most maxBytes of AFD: the rest waits for the next request. Nothing when
+    // there are none.
+    std::optional<Collection> collect(bool onlyNew, std::uint64_t maxBytes, std::uint64_t after = 0);
 
     // The records of collection, read from disk a chunk at a time into sink (false
     // from sink stops), then the trailer. False when the disk or the sink failed.

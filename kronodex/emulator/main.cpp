@@ -9,6 +9,7 @@
 #include "kronodex/emulator/DemoData.h"
 #include "kronodex/emulator/PunchCommand.h"
 #include "kronodex/protocol/Socket.h"
+#include "kronodex/protocol/Wire.h"
 
 #include <charconv>
 #include <cstdio>
@@ -24,6 +25,7 @@ namespace {
 const char *const kUsage =
     "uso: SimKronodex [--listen ENDEREÇO] [--port PORTA] [--data PASTA]\n"
     "                 [--silent] [--refuse-writes] [--drop-after BYTES] [--delay MS]\n"
+    "                 [--confirm-delay MS] [--bad-afd empty|trailer] [--part-bytes BYTES]\n"
     "     SimKronodex punch [--host ENDEREÇO] --port PORTA --pis PIS [--at \"DD/MM/AAAA HH:MM\"] [--count N]\n"
     "     SimKronodex seed --data PASTA\n";
 
@@ -64,6 +66,16 @@ int runClock(int argc, char **argv)
             ++i;
         } else if (option == "--delay" && hasValue && number(argv[i + 1], value) && value <= 600000) {
             faults.delay = std::chrono::milliseconds(value);
+            ++i;
+        } else if (option == "--confirm-delay" && hasValue && number(argv[i + 1], value) && value <= 600000) {
+            faults.confirmDelay = std::chrono::milliseconds(value);
+            ++i;
+        } else if (option == "--bad-afd" && hasValue && (argv[i + 1] == std::string_view("empty") ||
+                                                          argv[i + 1] == std::string_view("trailer"))) {
+            faults.badAfd = argv[++i] == std::string_view("empty") ? Faults::BadAfd::Empty : Faults::BadAfd::Trailer;
+        } else if (option == "--part-bytes" && hasValue && number(argv[i + 1], value) && value >= 1024 &&
+                   value <= wire::kMaxAnswerBytes) {
+            faults.partBytes = value;
             ++i;
         } else {
             return usage("opção inválida: " + std::string(option));

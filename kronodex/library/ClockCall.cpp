@@ -1,11 +1,15 @@
 #include "kronodex/library/ClockCall.h"
 
+#include "kronodex/protocol/AfdTally.h"
+
 #include <algorithm>
 #include <array>
 
 namespace kronodex {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A result answer is a handful of bytes; anything longer is no result.
 constexpr std::uint32_t kMaxResultBytes = 64;
@@ -17,30 +21,40 @@ bool isNsr(const std::string &text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 } // namespace
+
+std::string withoutSurroundingBlanks(const std::string &text)
+{
+    const auto first = std::find_if_not(text.begin(), text.end(), isBlank);
+    const auto last = std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), isBlank).base();
+    return std::string(first, last);
+}
 
 ClockCall::ClockCall(const std::string &host, const std::string &port)
 {
-    const auto number = port.empty() ? std::optional<std::uint16_t>(kDefaultPort) : net::parsePort(port);
+    const std::string portText = withoutSurroundingBlanks(port);
+    const auto number = portText.empty() ? std::optional<std::uint16_t>(kDefaultPort) : net::parsePort(portText);
     if (number)
-        m_socket = net::connectTo(host, *number, kConnectTimeout);
-    m_deadline = net::deadlineIn(kCallTimeout);
+        m_socket = net::connectTo(withoutSurroundingBlanks(host), *number, kConnectTimeout);
+    m_connected = Clock::now();
 }
 
-bool ClockCall::send(const wire::Message &request)
+bool ClockCall::send(const wire::Message &request, net::Deadline deadline)
 {
-    return m_socket.valid() && net::sendAll(m_socket, wire::encode(request), m_deadline) == net::Status::Ok;
+    return m_socket.valid() && net::sendAll(m_socket, wire::encode(request), deadline) == net::Status::Ok;
 }
 
-bool ClockCall::receive(char *out, std::size_t size)
+bool ClockCall::receive(char *out, std::size_t size, net::Deadline deadline)
 {
-    return net::receiveExactly(m_socket, out, size, kSilenceTimeout, m_deadline) == net::Status::Ok;
+    return net::receiveExactly(m_socket, out, size, kSilenceTimeout, deadline) == net::Status::Ok;
 }
 
-std::optional<std::uint32_t> ClockCall::receiveLength(std::uint32_t limit)
+std::optional<std::uint32_t> ClockCall::receiveLength(std::uint32_t limit, net::Deadline deadline)
 {
     std::array<unsigned char, 4> bytes{};
-    if (!receive(reinterpret_cast<char *>(bytes.data()), bytes.size()))
+    if (!receive(reinterpret_cast<char *>(bytes.data()), bytes.size(), deadline))
         return std::nullopt;
     const std::uint32_t length = wire::lengthAt(bytes.data());
     if (length > limit)
@@ -49,15 +63,15 @@ std::optional<std::uint32_t> ClockCall::receiveLength(std::uint32_t limit)
 }
 
 // The rest of a result answer whose kind and field count have been read.
-std::optional<std::int32_t> ClockCall::receiveResult(std::uint32_t length,
-                                                     const Admits &admits)
+std::optional<std::int32_t> ClockCall::receiveResult(std::uint32_t length, const Admits &admits,
+                                                     net::Deadline deadline)
 {
     if (length > kMaxResultBytes)
         return std::nullopt;
     std::string payload(length, '\0');
     payload[0] = wire::kResultado;
     payload[1] = 1;
-    if (!receive(payload.data() + 2, length - 2))
+    if (!receive(payload.data() + 2, length - 2, deadline))
         return std::nullopt;
     const auto answer = wire::decodePayload(payload);
     if (!answer || answer->fields.size() != 1)
@@ -68,56 +82,108 @@ std::optional<std::int32_t> ClockCall::receiveResult(std::uint32_t length,
     return code;
 }
 
-std::optional<std::int32_t> ClockCall::result(const wire::Message &request,
-                                              const Admits &admits)
+std::optional<std::int32_t> ClockCall::result(const wire::Message &request, const Admits &admits)
 {
-    if (!send(request))
+    const net::Deadline deadline = m_connected + kCallTimeout;
+    if (!send(request, deadline))
         return std::nullopt;
-    const auto length = receiveLength(kMaxResultBytes);
+    const auto length = receiveLength(kMaxResultBytes, deadline);
     char head[2];
-    if (!length || *length < 2 || !receive(head, 2) || head[0] != wire::kResultado || head[1] != 1)
+    if (!length || *length < 2 || !receive(head, 2, deadline) || head[0] != wire::kResultado || head[1] != 1)
         return std::nullopt;
-    return receiveResult(*length, admits);
+    return receiveResult(*length, admits, deadline);
 }
 
-std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind, AtomicFile &output,
-                                                        const Admits &admits)
+std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, AtomicFile &output,
+                                                      const Admits &admits, net::Deadline deadline)
 {
-    if (!send({wire::kColeta, {kind}}))
+    if (!send({wire::kColeta, {kind}}, deadline))
         return std::nullopt;
-    const auto length = receiveLength(wire::kMaxAnswerBytes);
+    const auto length = receiveLength(wire::kMaxAnswerBytes, deadline);
     char head[2];
-    if (!length || *length < 2 || !receive(head, 2))
+    if (!length || *length < 2 || !receive(head, 2, deadline))
         return std::nullopt;
     if (head[0] == wire::kResultado && head[1] == 1) {
-        const auto code = receiveResult(*length, admits);
-        return code ? std::optional(Collection{code, {}}) : std::nullopt;
+        const auto code = receiveResult(*length, admits, deadline);
+        return code ? std::optional(Part{code, {}}) : std::nullopt;
     }
     if (head[0] != wire::kDados || head[1] != 2)
         return std::nullopt;
 
     // D: the last NSR, then the records, which must fill the frame exactly.
     std::uint32_t left = *length - 2;
-    const auto nsrLength = left >= 4 ? receiveLength(std::min(kMaxNsrDigits, left - 4)) : std::nullopt;
+    const auto nsrLength = left >= 4 ? receiveLength(std::min(kMaxNsrDigits, left - 4), deadline) : std::nullopt;
     if (!nsrLength)
         return std::nullopt;
     left -= 4;
-    Collection collection;
-    collection.lastNsr.resize(*nsrLength);
-    if (!receive(collection.lastNsr.data(), *nsrLength) || !isNsr(collection.lastNsr))
+    Part part;
+    part.lastNsr.resize(*nsrLength);
+    if (!receive(part.lastNsr.data(), *nsrLength, deadline) || !isNsr(part.lastNsr))
         return std::nullopt;
     left -= *nsrLength;
-    const auto dataLength = left >= 4 ? receiveLength(left - 4) : std::nullopt;
-    if (!dataLength || *dataLength != left - 4 || !output.open())
+    const auto dataLength = left >= 4 ? receiveLength(left - 4, deadline) : std::nullopt;
+    if (!dataLength || *dataLength != left - 4)
         return std::nullopt;
+    afd::RecordTally tally;
     std::string chunk;
     for (std::uint32_t remaining = *dataLength; remaining > 0;) {
         chunk.resize(std::min<std::size_t>(kChunk, remaining));
-        if (!receive(chunk.data(), chunk.size()) || !output.write(chunk))
+        if (!receive(chunk.data(), chunk.size(), deadline) || !output.write(chunk))
             return std::nullopt;
+        tally.feed(chunk);
         remaining -= static_cast<std::uint32_t>(chunk.size());
     }
+    // An empty answer, or one whose trailer does not count what came, is no collection.
+    if (!tally.wholeFile())
+        return std::nullopt;
+    return part;
+}
+
+std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind, AtomicFile &output,
+                                                        const Admits &admits)
+{
+    const net::Deadline drainEnd = m_connected + kDrainTimeout;
+    const auto first = requestPart(kind, output, admits, m_connected + kCallTimeout);
+    if (!first)
+        return std::nullopt;
+    if (first->code)
+        return Collection{first->code, {}, false};
+
+    Collection collection{std::nullopt, first->lastNsr, true};
+    // The clock sends the next part on this connection while there is one. A
+    // slow link drains a backlog part after part: each part must come whole
+    // within its own bound, and none is asked for when, at the pace of the
+    // last one, it would end too near the drain's end.
+    net::Deadline partStarted = m_connected;
+    for (;;) {
+        const net::Deadline now = Clock::now();
+        if (now + 2 * (now - partStarted) > drainEnd)
+            break;
+        partStarted = now;
+        const std::uint64_t kept = output.size();
+        const auto part = requestPart(kind, output, admits, std::min(now + kCallTimeout, drainEnd));
+        if (!part) { // what came whole before it stays; the clock is not told of this part
+            if (!output.truncate(kept))
+                return std::nullopt;
+            collection.confirmable = false;
+            break;
+        }
+        if (part->code) // nothing more to collect
+            break;
+        collection.lastNsr = part->lastNsr;
+    }
     return collection;
+}
+
+void ClockCall::confirm(const std::string &lastNsr)
+{
+    const net::Deadline deadline = Clock::now() + kSilenceTimeout;
+    if (!send({wire::kConfirmacao, {lastNsr}}, deadline))
+        return;
+    // Waiting for the answer keeps the connection open until the clock has
+    // read the confirmation; whatever it says, the file is already kept.
+    std::array<char, 4 + kMaxResultBytes> answer{};
+    (void)net::receiveExactly(m_socket, answer.data(), 4, kSilenceTimeout, deadline);
 }
 
 } // namespace kronodex

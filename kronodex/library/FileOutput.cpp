@@ -3,9 +3,122 @@
 #include "shared/dll1510/ResultCodes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 namespace kronodex {
+
+namespace {
+
+constexpr std::string_view kWorkSuffix = ".part";
+constexpr int kNameAttempts = 16;
+
+std::atomic<std::uint64_t> g_sequence{0};
+
+struct Place {
+    std::string folder; // with its separator, or empty for the current directory
+    std::string base;
+};
+
+Place placeOf(const std::string &fileName)
+{
+    const std::size_t slash = fileName.find_last_of("/\\");
+    if (slash == std::string::npos)
+        return {{}, fileName};
+    return {fileName.substr(0, slash + 1), fileName.substr(slash + 1)};
+}
+
+#ifdef _WIN32
+unsigned long currentProcess() { return ::GetCurrentProcessId(); }
+
+bool processRunning(unsigned long id)
+{
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process) // no such process, or one we may not look at: only the first is gone
+        return ::GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+}
+
+std::vector<std::string> entriesStartingWith(const Place &place, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const std::string pattern = place.folder + prefix + "*";
+    const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.emplace_back(found.cFileName);
+    while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+void removeEntry(const std::string &path) { ::DeleteFileA(path.c_str()); }
+#else
+unsigned long currentProcess() { return static_cast<unsigned long>(::getpid()); }
+
+bool processRunning(unsigned long id)
+{
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
+std::vector<std::string> entriesStartingWith(const Place &place, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    DIR *folder = ::opendir(place.folder.empty() ? "." : place.folder.c_str());
+    if (!folder)
+        return names;
+    while (const dirent *entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.substr(0, prefix.size()) == prefix)
+            names.emplace_back(name);
+    }
+    ::closedir(folder);
+    return names;
+}
+
+void removeEntry(const std::string &path) { ::unlink(path.c_str()); }
+#endif
+
+// The process that owns a work file of base, from its name; none when the
+// name is not one of ours.
+std::optional<unsigned long> ownerOf(std::string_view name, std::string_view base)
+{
+    if (name.size() <= base.size() + 1 + kWorkSuffix.size() || name.substr(0, base.size()) != base ||
+        name[base.size()] != '.' || name.substr(name.size() - kWorkSuffix.size()) != kWorkSuffix)
+        return std::nullopt;
+    const std::string_view middle =
+        name.substr(base.size() + 1, name.size() - base.size() - 1 - kWorkSuffix.size());
+    const std::size_t dash = middle.find('-');
+    unsigned long process = 0, sequence = 0;
+    const auto digits = [](std::string_view text, unsigned long &value) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return !text.empty() && error == std::errc() && end == text.data() + text.size();
+    };
+    if (dash == std::string_view::npos || !digits(middle.substr(0, dash), process) ||
+        !digits(middle.substr(dash + 1), sequence))
+        return std::nullopt;
+    return process;
+}
+
+} // namespace
 
 int checkOutputName(std::string_view fileName)
 {
@@ -24,6 +137,27 @@ int checkOutputName(std::string_view fileName)
     return 0;
 }
 
-std::string temporaryPathFor(const std::string &fileName) { return fileName + ".part"; }
+void removeStaleWorkFiles(const std::string &fileName)
+{
+    const Place place = placeOf(fileName);
+    const unsigned long self = currentProcess();
+    for (const std::string &name : entriesStartingWith(place, place.base + ".")) {
+        const auto owner = ownerOf(name, place.base);
+        if (owner && *owner != self && !processRunning(*owner))
+            removeEntry(place.folder + name);
+    }
+}
+
+bool openWorkFile(AtomicFile &output, const std::string &fileName)
+{
+    removeStaleWorkFiles(fileName);
+    const std::string prefix = fileName + "." + std::to_string(currentProcess()) + "-";
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        const std::string name = prefix + std::to_string(g_sequence++) + std::string(kWorkSuffix);
+        if (output.open(name, AtomicFile::Existing::Exclusive))
+            return true;
+    }
+    return false;
+}
 
 } // namespace kronodex

@@ -71,7 +71,9 @@ KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *
     ClockCall call(text(host), text(port));
     if (!call.connected())
         return coleta::kDesconectado;
-    AtomicFile file(output, temporaryPathFor(output));
+    AtomicFile file(output);
+    if (!openWorkFile(file, output))
+        return coleta::kSemResposta;
     const auto answer = call.collect(collectionKind, file, [](std::int32_t code) {
         return code == coleta::kTipoInvalido || code == coleta::kNadaAColetar;
     });
@@ -84,8 +86,12 @@ KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *
     // they are safely on disk: nothing is lost if the write or the line fails.
     if (!file.commit())
         return coleta::kSemResposta;
-    const auto confirmed = [](std::int32_t code) { return code == coleta::kRecebido || code == coleta::kSemResposta; };
-    return call.result({wire::kConfirmacao, {answer->lastNsr}}, confirmed).value_or(coleta::kSemResposta);
+    // The commit point: the markings are the host's now. Whatever becomes of
+    // the confirmation (late, lost, a broken line), the worst is that the
+    // clock offers them again next time, each with its NSR.
+    if (answer->confirmable)
+        call.confirm(answer->lastNsr);
+    return coleta::kRecebido;
 }
 
 } // extern "C"

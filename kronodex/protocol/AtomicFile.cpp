@@ -12,10 +12,7 @@
 
 namespace kronodex {
 
-AtomicFile::AtomicFile(std::string path, std::string temporaryPath)
-    : m_path(std::move(path)), m_temporary(std::move(temporaryPath))
-{
-}
+AtomicFile::AtomicFile(std::string path) : m_path(std::move(path)) {}
 
 AtomicFile::~AtomicFile()
 {
@@ -28,9 +25,11 @@ AtomicFile::~AtomicFile()
 // The narrow (ANSI) calls: the names arrive as Windows-1252 bytes, the code
 // page of the machines the clock library serves.
 
-bool AtomicFile::open()
+bool AtomicFile::open(std::string temporaryPath, Existing existing)
 {
-    ::DeleteFileA(m_temporary.c_str()); // a link is removed itself, not what it points to
+    m_temporary = std::move(temporaryPath);
+    if (existing == Existing::Replace)
+        ::DeleteFileA(m_temporary.c_str()); // a link is removed itself, not what it points to
     const HANDLE handle = ::CreateFileA(m_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -48,8 +47,20 @@ bool AtomicFile::write(std::string_view bytes)
         if (!::WriteFile(m_handle, bytes.data(), chunk, &written, nullptr) || written == 0)
             m_failed = true;
         bytes.remove_prefix(written);
+        m_size += written;
     }
     return !m_failed;
+}
+
+bool AtomicFile::truncate(std::uint64_t size)
+{
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (!m_handle || m_failed || size > m_size || !::SetFilePointerEx(m_handle, at, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(m_handle))
+        return false;
+    m_size = size;
+    return true;
 }
 
 bool AtomicFile::commit()
@@ -85,9 +96,11 @@ static std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool AtomicFile::open()
+bool AtomicFile::open(std::string temporaryPath, Existing existing)
 {
-    ::unlink(m_temporary.c_str()); // a link is removed itself, not what it points to
+    m_temporary = std::move(temporaryPath);
+    if (existing == Existing::Replace)
+        ::unlink(m_temporary.c_str()); // a link is removed itself, not what it points to
     m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     m_opened = m_fd >= 0;
     return m_opened;
@@ -99,12 +112,23 @@ bool AtomicFile::write(std::string_view bytes)
         const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0)
+        if (written <= 0) {
             m_failed = true;
-        else
+        } else {
             bytes.remove_prefix(static_cast<std::size_t>(written));
+            m_size += static_cast<std::uint64_t>(written);
+        }
     }
     return !m_failed;
+}
+
+bool AtomicFile::truncate(std::uint64_t size)
+{
+    if (m_fd < 0 || m_failed || size > m_size || ::ftruncate(m_fd, static_cast<off_t>(size)) != 0 ||
+        ::lseek(m_fd, static_cast<off_t>(size), SEEK_SET) < 0)
+        return false;
+    m_size = size;
+    return true;
 }
 
 bool AtomicFile::commit()
@@ -142,8 +166,8 @@ void AtomicFile::discard()
 
 bool writeWholeFile(const std::string &path, const std::string &temporaryPath, std::string_view bytes)
 {
-    AtomicFile file(path, temporaryPath);
-    return file.open() && file.write(bytes) && file.commit();
+    AtomicFile file(path);
+    return file.open(temporaryPath, AtomicFile::Existing::Replace) && file.write(bytes) && file.commit();
 }
 
 } // namespace kronodex

@@ -6,6 +6,7 @@
 // confirmed to a peer.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,16 +14,21 @@ namespace kronodex {
 
 class AtomicFile {
 public:
-    AtomicFile(std::string path, std::string temporaryPath);
+    explicit AtomicFile(std::string path);
     ~AtomicFile(); // without a commit the temporary file goes and the target stays as it was
     AtomicFile(const AtomicFile &) = delete;
     AtomicFile &operator=(const AtomicFile &) = delete;
 
-    // Creates the temporary file. A stale one, or anything planted under its
-    // name (a link included), is removed first, and the file is created anew,
-    // never opened through an existing entry.
-    bool open();
+    // Creates temporaryPath as a new file, never opened through an existing
+    // entry. With Replace, whatever stands under that name (a stale file of
+    // ours, anything planted, a link included) is removed first; with
+    // Exclusive, an existing entry makes it fail and is left alone.
+    enum class Existing { Replace, Exclusive };
+    bool open(std::string temporaryPath, Existing existing);
     bool write(std::string_view bytes);
+    std::uint64_t size() const { return m_size; } // bytes written
+    // Takes back what was written past size.
+    bool truncate(std::uint64_t size);
     // Flush, rename over the target, flush the folder. False when any step failed.
     bool commit();
 
@@ -31,6 +37,7 @@ private:
 
     std::string m_path;
     std::string m_temporary;
+    std::uint64_t m_size = 0;
 #ifdef _WIN32
     void *m_handle = nullptr;
 #else

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <thread>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -27,16 +29,23 @@ namespace {
 #ifdef _WIN32
 void closeSocket(NativeSocket fd) { ::closesocket(fd); }
 // select rather than WSAPoll, which does not report a refused connect on older Windows.
-bool waitFor(NativeSocket fd, short events, int timeoutMs)
+// Which of fds are ready (or failed), within timeoutMs.
+std::vector<bool> waitForAny(const std::vector<NativeSocket> &fds, short events, int timeoutMs)
 {
     fd_set ready, failed;
     FD_ZERO(&ready);
     FD_ZERO(&failed);
-    FD_SET(fd, &ready);
-    FD_SET(fd, &failed);
+    for (const NativeSocket fd : fds) {
+        FD_SET(fd, &ready);
+        FD_SET(fd, &failed);
+    }
     timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
     const bool reading = events & POLLIN;
-    return ::select(0, reading ? &ready : nullptr, reading ? nullptr : &ready, &failed, &timeout) > 0;
+    std::vector<bool> result(fds.size(), false);
+    if (::select(0, reading ? &ready : nullptr, reading ? nullptr : &ready, &failed, &timeout) > 0)
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            result[i] = FD_ISSET(fds[i], &ready) || FD_ISSET(fds[i], &failed);
+    return result;
 }
 bool interrupted() { return false; }
 bool wouldBlock() { return ::WSAGetLastError() == WSAEWOULDBLOCK; }
@@ -72,14 +81,19 @@ int receiveSome(NativeSocket fd, char *out, std::size_t size)
 #else
 void closeSocket(NativeSocket fd) { ::close(fd); }
 bool interrupted() { return errno == EINTR; }
-bool waitFor(NativeSocket fd, short events, int timeoutMs)
+std::vector<bool> waitForAny(const std::vector<NativeSocket> &fds, short events, int timeoutMs)
 {
-    pollfd entry{fd, events, 0};
+    std::vector<pollfd> entries;
+    for (const NativeSocket fd : fds)
+        entries.push_back({fd, events, 0});
+    std::vector<bool> result(fds.size(), false);
     for (;;) {
-        const int ready = ::poll(&entry, 1, timeoutMs);
+        const int ready = ::poll(entries.data(), static_cast<nfds_t>(entries.size()), timeoutMs);
         if (ready < 0 && interrupted())
             continue;
-        return ready > 0;
+        for (std::size_t i = 0; ready > 0 && i < entries.size(); ++i)
+            result[i] = entries[i].revents != 0;
+        return result;
     }
 }
 bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK; }
@@ -101,26 +115,51 @@ ssize_t sendSome(NativeSocket fd, const char *data, std::size_t size)
 ssize_t receiveSome(NativeSocket fd, char *out, std::size_t size) { return ::recv(fd, out, size, MSG_DONTWAIT); }
 #endif
 
+bool waitFor(NativeSocket fd, short events, int timeoutMs) { return waitForAny({fd}, events, timeoutMs)[0]; }
+
 int remainingMs(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-Socket tryAddress(const addrinfo &address, Clock::time_point deadline)
+// How long an address has to answer before the next one is tried beside it.
+constexpr milliseconds kNextAddressAfter{250};
+
+// A connect under way to one address.
+struct Attempt {
+    Socket socket;
+    bool pending = false; // false: it connected at once
+};
+
+std::optional<Attempt> startConnect(const Endpoint &endpoint)
 {
+    addrinfo address{};
+    address.ai_family = endpoint.family;
+    address.ai_socktype = SOCK_STREAM;
     Socket socket(openSocket(address));
     if (!socket.valid() || !setBlocking(socket.fd(), false))
-        return {};
-    if (::connect(socket.fd(), address.ai_addr, static_cast<int>(address.ai_addrlen)) != 0) {
-        if (!connectPending() || !waitFor(socket.fd(), POLLOUT, remainingMs(deadline)))
-            return {};
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (::getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) != 0 ||
-            error != 0)
-            return {};
-    }
+        return std::nullopt;
+    sockaddr_storage target{};
+    if (endpoint.address.size() > sizeof target)
+        return std::nullopt;
+    std::memcpy(&target, endpoint.address.data(), endpoint.address.size());
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr *>(&target), static_cast<int>(endpoint.address.size())) == 0)
+        return Attempt{std::move(socket), false};
+    if (!connectPending())
+        return std::nullopt;
+    return Attempt{std::move(socket), true};
+}
+
+bool connectSucceeded(NativeSocket fd)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) == 0 && error == 0;
+}
+
+Socket connected(Socket socket)
+{
 #ifdef _WIN32
     // Sends and receives only follow a poll that said they can proceed: the
     // socket stays non-blocking, the one way Winsock has to never block.
@@ -164,24 +203,72 @@ std::optional<std::uint16_t> parsePort(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
-Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeout)
+std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port)
 {
-    const auto deadline = Clock::now() + timeout;
+    std::vector<Endpoint> endpoints;
     if (host.empty() || !startSockets())
-        return {};
+        return endpoints;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *addresses = nullptr;
     const std::string service = std::to_string(port);
     if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0)
-        return {};
-    Socket connected;
-    for (const addrinfo *address = addresses; address && !connected.valid() && remainingMs(deadline) > 0;
-         address = address->ai_next)
-        connected = tryAddress(*address, deadline);
+        return endpoints;
+    for (const addrinfo *address = addresses; address; address = address->ai_next)
+        endpoints.push_back({address->ai_family,
+                             std::string(reinterpret_cast<const char *>(address->ai_addr), address->ai_addrlen)});
     ::freeaddrinfo(addresses);
-    return connected;
+    return endpoints;
+}
+
+Socket connectToAny(const std::vector<Endpoint> &endpoints, milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    if (!startSockets())
+        return {};
+    std::vector<Socket> pending;
+    std::size_t next = 0;
+    auto nextStart = Clock::now();
+    for (;;) {
+        if (next < endpoints.size() && Clock::now() >= nextStart) {
+            auto attempt = startConnect(endpoints[next++]);
+            if (attempt && !attempt->pending)
+                return connected(std::move(attempt->socket));
+            if (attempt) {
+                pending.push_back(std::move(attempt->socket));
+                nextStart = Clock::now() + kNextAddressAfter;
+            }
+            continue; // one that failed at once lets the next start now
+        }
+        if (pending.empty() && next == endpoints.size())
+            return {};
+        const int left = remainingMs(deadline);
+        if (left == 0)
+            return {};
+        const int wait = next < endpoints.size() ? std::min(left, remainingMs(nextStart)) : left;
+        std::vector<NativeSocket> fds;
+        for (const Socket &socket : pending)
+            fds.push_back(socket.fd());
+        const std::vector<bool> ready = fds.empty() ? std::vector<bool>() : waitForAny(fds, POLLOUT, wait);
+        if (fds.empty())
+            std::this_thread::sleep_for(milliseconds(wait));
+        for (std::size_t i = ready.size(); i-- > 0;) {
+            if (!ready[i])
+                continue;
+            if (connectSucceeded(pending[i].fd()))
+                return connected(std::move(pending[i]));
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+            nextStart = Clock::now(); // a refusal: the next address need not wait
+        }
+    }
+}
+
+Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    const std::vector<Endpoint> endpoints = resolve(host, port);
+    return connectToAny(endpoints, std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
 }
 
 Status sendAll(const Socket &socket, std::string_view bytes, Deadline deadline)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kronodex::net {
 
@@ -42,8 +43,23 @@ private:
 // A port from 1 to 65535 written in decimal, or nothing.
 std::optional<std::uint16_t> parsePort(std::string_view text);
 
-// Connects to the first address of host that answers within timeout; an invalid
-// Socket when none does (unknown host, refused, unreachable).
+// One address of a host, as the system resolved it (a sockaddr's bytes).
+struct Endpoint {
+    int family = 0;
+    std::string address;
+};
+// The addresses of host for port; none when the name is unknown.
+std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port);
+
+// Connects to the first of endpoints that answers, all of them within
+// timeout: they are tried in order, each next one started when the one before
+// failed or has not answered within a moment, and those still pending go on
+// meanwhile. So an address that never answers costs that moment, not the
+// whole bound. An invalid Socket when none answers.
+Socket connectToAny(const std::vector<Endpoint> &endpoints, milliseconds timeout);
+
+// The two together: an invalid Socket for an unknown host, or when none of
+// its addresses answers within timeout (refused, unreachable).
 Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeout);
 
 enum class Status { Ok, Closed, TimedOut, Refused };

@@ -20,7 +20,15 @@ QString executableFolder();
 // The first command-line argument as Windows-1252 bytes; none when it is missing.
 std::optional<QByteArray> firstArgument(const QStringList &arguments);
 
-// Lets the application handle the window messages that are waiting.
+// Process-wide set-up every program does first: a write past the system's
+// file size limit then fails with its error, which the program reports,
+// instead of a signal that ends it without a word.
+void prepareProcess();
+
+// Lets the application handle the window messages that are waiting (paints,
+// timers, window state), and drops the user's input among them: a click or a
+// key press that waited while the thread was busy is stale by now, and
+// replayed it would start work a second time.
 void processPendingMessages();
 
 // Pauses the thread.

@@ -1,0 +1,60 @@
+#include "shared/platform/ExclusiveLock.h"
+
+#include "shared/Errors.h"
+#include "shared/SystemReason.h"
+
+#include <QDir>
+#include <QFile>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+#ifdef _WIN32
+
+// A file opened with no sharing at all: while one process has it open, every
+// other open fails with a sharing violation; the handle goes with the process.
+std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
+{
+    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                      GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            return nullptr;
+        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), reasonFromWindowsError(error));
+    }
+    return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(reinterpret_cast<std::intptr_t>(file)));
+}
+
+ExclusiveLock::~ExclusiveLock() { ::CloseHandle(reinterpret_cast<HANDLE>(m_handle)); }
+
+#else
+
+std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), reasonFromErrno(errno));
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return nullptr;
+        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), reasonFromErrno(error));
+    }
+    return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(fd));
+}
+
+ExclusiveLock::~ExclusiveLock() { ::close(static_cast<int>(m_handle)); }
+
+#endif

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// An exclusive lock on a file, held while the object lives. The system lets
+// go of it when the process ends, however it ends, so a lock file left behind
+// by a killed run never blocks the next one.
+class ExclusiveLock {
+public:
+    ~ExclusiveLock();
+    ExclusiveLock(const ExclusiveLock &) = delete;
+    ExclusiveLock &operator=(const ExclusiveLock &) = delete;
+
+    // Takes the lock on path, creating the file when needed, without waiting:
+    // nothing when another process holds it. Raises IoError when the file
+    // cannot be opened.
+    static std::unique_ptr<ExclusiveLock> tryTake(const QString &path);
+
+private:
+    explicit ExclusiveLock(std::intptr_t handle) : m_handle(handle) {}
+    std::intptr_t m_handle; // the open file that holds the lock: a HANDLE, or a descriptor
+};
