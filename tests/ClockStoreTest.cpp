@@ -61,3 +61,20 @@ TEST(ClockStore, aBacklogLargerThanOneAnswerComesInWholeParts)
     ASSERT_TRUE(all);
     EXPECT_EQ(all->lastNsr, store.recordCount());
 }
+
+// The type 1 header has its 232 characters with or without an employer.
+TEST(ClockStore, theHeaderIsWholeWhateverTheEmployer)
+{
+    TestFolder folder;
+    ClockStore store(folder.file("relogio").toStdString());
+    ASSERT_EQ(store.registerEmployee('I', "12012345672", "Nome"), 13);
+    const auto headerNow = [&] { return store.collect(false, 1 << 20)->header; };
+    for (const afd::Employer &employer :
+         {afd::Employer{"1", "11222333000181", "", "Padaria", "Rua A"}, afd::Employer{"2", "12345678909", "", "Ana", "Rua B"}}) {
+        const std::string header = headerNow();
+        EXPECT_EQ(header.size(), 232u + 2) << header;
+        EXPECT_EQ(header.substr(header.size() - 2), "\r\n");
+        ASSERT_EQ(store.registerEmployer(employer), 15);
+    }
+    EXPECT_EQ(headerNow().size(), 232u + 2);
+}

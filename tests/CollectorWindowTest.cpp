@@ -3,6 +3,7 @@
 #include "collector/CollectionOutcome.h"
 #include "collector/CollectorProgram.h"
 #include "collector/Unit1.h"
+#include "shared/platform/ExclusiveLock.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"
@@ -62,6 +63,32 @@ TEST_F(CollectorWindow, nothingToCollectMakesOneCall)
     EXPECT_LE(label->fontMetrics().horizontalAdvance(status()), label->width()); // shown whole
     EXPECT_EQ(pauses.milliseconds, (QList<int>{100, 2000}));
     EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollected));
+}
+
+// While another run holds the folder's lock, a run touches nothing (no call,
+// no filter) and says why; the lock file it leaves behind blocks no one.
+TEST_F(CollectorWindow, anotherRunInTheFolderIsWaitedForByNoOne)
+{
+    folder.write("Config007.ini", "10.1.1.5\r\n007\r\n7510\r\n");
+    const QByteArray unfiltered = "000000000116122026\r\n000000002316122026080012012345672\r\n";
+    folder.write("batidas.txt", unfiltered);
+    clock.codes = {8};
+    {
+        const auto otherRun = ExclusiveLock::tryTake(folder.file("coleta.lock"));
+        ASSERT_TRUE(otherRun);
+        open();
+        run();
+        EXPECT_TRUE(clock.calls.isEmpty());
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Outra coleta está em andamento nesta pasta")});
+        EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollectionFailed));
+        EXPECT_EQ(folder.read("batidas.txt"), unfiltered);
+    }
+    ASSERT_TRUE(folder.exists("coleta.lock"));
+    open();
+    run();
+    EXPECT_EQ(clock.calls.size(), 1);
+    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollected));
+    EXPECT_TRUE(ExclusiveLock::tryTake(folder.file("coleta.lock"))); // let go at the end of the run
 }
 
 struct AttemptCase {

@@ -4,6 +4,7 @@
 #include "configurator/uKronodex.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/QueuedClick.h"
 #include "tests/support/TestFolder.h"
 
 #include <QApplication>
@@ -126,6 +127,18 @@ TEST_F(ConfiguratorWindow, refusalKeepsTheWindowAndTheFile)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(line("txtIP")->text(), "10.0.0.1\r\nmalicioso");
     EXPECT_EQ(folder.read("Config007.ini"), "10.0.0.9\r\n007\r\n3000\r\n");
+}
+
+// A double click on "Concluir" is one click: the second waited while the
+// first was handled, and is dropped rather than handled inside it.
+TEST_F(ConfiguratorWindow, aDoubleClickConcludesOnce)
+{
+    open();
+    type("txtIP", QStringLiteral("   "));
+    queueClick(window->findChild<QPushButton *>("cmdCONCLUIR"));
+    click("cmdCONCLUIR");
+    QApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), QStringList{kAddressWarning});
 }
 
 TEST_F(ConfiguratorWindow, fecharLeavesTheFileUntouched)

@@ -22,9 +22,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -262,3 +266,83 @@ TEST(CollectorUnattendedSlow, errorBoxClosesByItselfAndTheProgramEnds)
     EXPECT_TRUE(ours[0].startsWith("RecKronodex: Número do equipamento inválido: '../x'.")) << ours[0].constData();
     EXPECT_EQ(folder.entries(), (QStringList{"RecKronodex", "libKronodex.so"}));
 }
+
+// Two collector runs in one folder (a host scheduler that starts one while a
+// slow one goes on): the second finds the first at work, touches nothing and
+// says so; the first brings every marking. The lock file left behind blocks
+// no later run.
+TEST_F(Suite, aSecondRunInTheSameFolderTouchesNothing)
+{
+    registerEmployees();
+    ASSERT_TRUE(clock->punch(kPisJose, "16/12/2026 08:00", 20));
+    startClock({"--delay", "3000"}); // the first run is still at it when the second starts
+    QProcess first;
+    first.start(folder.file("RecKronodex"), {QStringLiteral("7")});
+    ASSERT_TRUE(first.waitForStarted());
+    QThread::msleep(2000); // it takes the lock when its run begins, about a second after it starts
+
+    QProcess second;
+    second.start(folder.file("RecKronodex"), {QStringLiteral("7")});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), kCollectionFailed);
+    EXPECT_TRUE(second.readAllStandardError().contains("RecKronodex: Outra coleta está em andamento nesta pasta"));
+
+    ASSERT_TRUE(first.waitForFinished(60000));
+    EXPECT_EQ(first.exitCode(), kCollected);
+    EXPECT_EQ(markingLines().size(), 20);
+    EXPECT_FALSE(folder.exists("batidas.tmp"));
+
+    ASSERT_TRUE(folder.exists("coleta.lock"));
+    startClock();
+    EXPECT_EQ(collect(), kCollected);
+}
+
+struct FileSizeCase {
+    const char *name;
+    bool largeEarlierFile; // a batidas.txt over the limit is there, the clock has nothing new
+    int status;
+    QByteArray reason; // on standard error
+};
+
+KRONODEX_NAMED_CASE(FileSizeCase)
+
+class SuiteFileSizeLimit : public Suite, public ::testing::WithParamInterface<FileSizeCase> {};
+
+// A write past the file size limit (a quota, a small disk) fails with its
+// reason, like any failed write: it does not end the program without a word,
+// and leaves no work file behind.
+TEST_P(SuiteFileSizeLimit, writesPastTheLimitFailInWords)
+{
+    const FileSizeCase &c = GetParam();
+    registerEmployees();
+    QByteArray earlier;
+    if (c.largeEarlierFile) {
+        ASSERT_EQ(collect(), kCollected); // nothing left to collect
+        for (int i = 0; i < 3000; ++i)
+            earlier += QByteArray::number(100 + i).rightJustified(9, '0') + "3161220260800012012345672\r\n";
+        folder.write("batidas.txt", earlier);
+    } else {
+        ASSERT_TRUE(clock->punch(kPisJose, "16/12/2026 08:00", 5000));
+    }
+    QProcess process;
+    process.setChildProcessModifier([] {
+        std::signal(SIGXFSZ, SIG_DFL); // as a program started by the host finds it
+        const rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    process.start(folder.file("RecKronodex"), {QStringLiteral("7")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.status);
+    EXPECT_TRUE(process.readAllStandardError().contains(c.reason));
+    EXPECT_EQ(folder.read("batidas.txt"), earlier);
+    for (const QString &entry : folder.entries())
+        EXPECT_FALSE(entry.endsWith(QStringLiteral(".part")) || entry.endsWith(QStringLiteral(".tmp")))
+            << entry.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SuiteFileSizeLimit,
+    ::testing::Values(FileSizeCase{"filter", true, kCollectorError, "o arquivo passou do tamanho permitido"},
+                      FileSizeCase{"collection", false, kCollectionFailed, ""}),
+    CaseName());

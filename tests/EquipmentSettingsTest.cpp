@@ -164,3 +164,23 @@ TEST(ConfigGravar, aLinkPlantedAsTheTemporaryFileIsNotFollowed)
     EXPECT_EQ(folder.entries(), QStringList{"Config007.ini"});
     EXPECT_TRUE(folder.read("Config007.ini").startsWith("10.0.0.9\r\n"));
 }
+
+#ifdef __linux__
+// A settings file the system cannot read for a reason outside the table (a
+// link to a file that refuses to be read, EINVAL) still says it in Portuguese.
+TEST(ConfigLer, aReasonOutsideTheTableIsNamedByItsNumber)
+{
+    TestFolder folder;
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/clear_refs"), folder.file("Config007.ini")));
+    EquipmentSettings settings;
+    settings.Caminho = folder.path();
+    settings.ArquivoConfig = QStringLiteral("Config007.ini");
+    try {
+        ConfigLer(settings, ConfigReadMode::ClearAll);
+        FAIL() << "read";
+    } catch (const IoError &error) {
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral(": erro do sistema %1").arg(EINVAL)))
+            << error.message().toStdString();
+    }
+}
+#endif

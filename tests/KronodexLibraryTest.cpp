@@ -1,9 +1,11 @@
 // libKronodex.so against a real SimKronodex on loopback.
 
 #include "shared/dll1510/Kronodex.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/ThrottlingProxy.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -164,7 +166,141 @@ TEST_F(Library, clockFaultsGiveTheirCodes)
     EXPECT_EQ(funcionario("E", kPis), 13);
 }
 
+// NSR by NSR, the markings of an AFD file: repeats and gaps show.
+QList<qulonglong> markingNsrs(const QByteArray &afd)
+{
+    QList<qulonglong> nsrs;
+    for (const QByteArray &line : recordsOfType(afd, '3'))
+        nsrs.append(line.left(9).toULongLong());
+    return nsrs;
+}
+
+QList<qulonglong> range(qulonglong first, qulonglong last)
+{
+    QList<qulonglong> nsrs;
+    for (qulonglong nsr = first; nsr <= last; ++nsr)
+        nsrs.append(nsr);
+    return nsrs;
+}
+
+// A backlog larger than one part drains part after part on one connection,
+// into one file of whole parts, and the clock is told of the last one.
+TEST_F(Library, aBacklogOfManyPartsComesWholeInOneCall)
+{
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 3000));
+    clock->restart({"--part-bytes", "8192"});
+    port = clock->port();
+    EXPECT_EQ(coleta("N"), 7);
+    const QByteArray afd = folder.read("batidas.txt");
+    EXPECT_EQ(markingNsrs(afd), range(2, 3001));
+    EXPECT_GT(recordsOfType(afd, '1').size(), 10); // each part a whole AFD file, header to trailer
+    EXPECT_EQ(recordsOfType(afd, '1').size(), afd.count("\n999999999")); // and as many trailers
+    EXPECT_EQ(coleta("N"), 8);
+}
+
+// A part that breaks off after others came whole: those are kept, but the
+// clock is not told of them, so they come again next time; nothing is lost.
+TEST_F(Library, aLaterPartThatBreaksOffKeepsTheWholeOnesForNextTimeToo)
+{
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 3000));
+    clock->restart({"--part-bytes", "8192", "--drop-after", "20000"});
+    port = clock->port();
+    EXPECT_EQ(coleta("N"), 7);
+    const QList<qulonglong> kept = markingNsrs(folder.read("batidas.txt"));
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept, range(2, kept.last()));
+    EXPECT_LT(kept.last(), 1000u);
+    EXPECT_EQ(folder.entries(), (QStringList{"batidas.txt", "clock"}));
+    clock->restart();
+    port = clock->port();
+    EXPECT_EQ(coleta("N"), 7);
+    EXPECT_EQ(markingNsrs(folder.read("batidas.txt")), range(2, 3001));
+}
+
+struct BrokenAnswer {
+    const char *name;
+    QStringList faults;
+};
+KRONODEX_NAMED_CASE(BrokenAnswer)
+
+class LibraryBrokenAnswers : public Library, public ::testing::WithParamInterface<BrokenAnswer> {};
+
+// A data answer without records, or whose trailer does not count what came,
+// is not a collection: the earlier file stays, and so does the clock's mark.
+TEST_P(LibraryBrokenAnswers, areNeitherWrittenNorConfirmed)
+{
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 30));
+    folder.write("batidas.txt", "da coleta anterior\r\n");
+    clock->restart(GetParam().faults);
+    port = clock->port();
+    EXPECT_EQ(coleta("N"), 6);
+    EXPECT_EQ(folder.read("batidas.txt"), "da coleta anterior\r\n");
+    EXPECT_EQ(folder.entries(), (QStringList{"batidas.txt", "clock"}));
+    clock->restart();
+    port = clock->port();
+    EXPECT_EQ(coleta("N"), 7);
+    EXPECT_EQ(markingNsrs(folder.read("batidas.txt")), range(2, 31));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LibraryBrokenAnswers,
+                         ::testing::Values(BrokenAnswer{"empty", {"--bad-afd", "empty"}},
+                                           BrokenAnswer{"lyingTrailer", {"--bad-afd", "trailer"}}),
+                         CaseName());
+
+TEST_F(Library, blanksAroundTheAddressAndThePortDoNotCount)
+{
+    const QByteArray spaced = " " + port + "\t";
+    EXPECT_EQ(cadastroFuncionario(" 127.0.0.1 ", spaced, "I", kPis, "Nome", "00000001"), 13);
+    EXPECT_EQ(coletaMarcacao("\t127.0.0.1", spaced, out(), "N"), 7);
+}
+
 class LibrarySlow : public Library {};
+
+// Once the file is in place the markings are the host's: an answer to the
+// confirmation that comes too late (the clock has moved its mark meanwhile)
+// changes nothing, and nothing is collected twice or lost.
+TEST_F(LibrarySlow, aLateConfirmationAnswerStillMeansReceived)
+{
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 100));
+    clock->restart({"--confirm-delay", "7000"});
+    port = clock->port();
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(coleta("N"), 7);
+    EXPECT_LT(timer.elapsed(), 7000);
+    EXPECT_EQ(markingNsrs(folder.read("batidas.txt")), range(2, 101));
+    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 18:00"));
+    EXPECT_EQ(coleta("N"), 7);
+    EXPECT_EQ(markingNsrs(folder.read("batidas.txt")), range(102, 102));
+}
+
+// A backlog far larger than 60 s of a slow link carries: a million markings
+// (36 MB) at 300 KB/s arrive whole within six calls, none over 150 s, with
+// nothing lost, skipped or repeated.
+TEST_F(LibrarySlow, aLargeBacklogDrainsOverASlowLinkWithinSixCalls)
+{
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    ASSERT_TRUE(clock->punch(kPis, "01/01/2026 00:00", 1000000));
+    const ThrottlingProxy link(port, 300000);
+    QList<qulonglong> collected;
+    int code = 0;
+    for (int call = 1; call <= 6 && code != 8; ++call) {
+        QElapsedTimer timer;
+        timer.start();
+        code = coletaMarcacao("127.0.0.1", link.port(), out(), "N");
+        EXPECT_LT(timer.elapsed(), 150000) << "call " << call;
+        ASSERT_TRUE(code == 7 || code == 8) << "call " << call << ": " << code;
+        if (code == 7)
+            collected += markingNsrs(folder.read("batidas.txt"));
+        if (collected.size() == 1000000)
+            break;
+    }
+    EXPECT_EQ(collected, range(2, 1000001));
+}
 
 TEST_F(LibrarySlow, silentClockIsAnsweredWithinTheBound)
 {

@@ -5,6 +5,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/ExportLines.h"
+#include "tests/support/QueuedClick.h"
 #include "tests/support/ScriptedClock.h"
 #include "tests/support/TestFolder.h"
 
@@ -308,4 +309,37 @@ TEST_F(SenderWindow, foldersNamedLikeTheFilesCountAsMissing)
     open("5");
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Arquivo de configurações não encontrado")});
     EXPECT_TRUE(window->startupFailed());
+}
+
+// Clicks made while a send holds the thread (the operator is impatient) are
+// stale when it ends: they are dropped, not replayed as a second send, and a
+// click on "Fechar" among them does not close the window either.
+TEST_F(SenderWindow, clicksMadeDuringASendAreDropped)
+{
+    folder.write("fun_sai.txt", employeeLine("11", "Ana", kPisA, "I") + "\r\n" +
+                                    employeeLine("22", "Bruno", kPisB, "I") + "\r\n");
+    folder.write("emp_sai.txt", employerLine('0', "11222333000181", "Empresa", "Rua A, 1") + "\r\n");
+    clock.fallbackCode = 13;
+    open();
+    bool disabledDuringCalls = true;
+    clock.duringCall = [&] {
+        disabledDuringCalls = disabledDuringCalls && !button("cmdEMPRESA")->isEnabled() &&
+                              !button("cmdFUNCIONARIOS")->isEnabled();
+        if (clock.calls.size() > 1)
+            return;
+        for (const char *name : {"cmdFUNCIONARIOS", "cmdFUNCIONARIOS", "cmdEMPRESA", "cmdFECHAR"})
+            queueClick(button(name));
+    };
+    click("cmdFUNCIONARIOS");
+    QApplication::processEvents();
+
+    EXPECT_EQ(clock.calls.size(), 2); // one call per employee, once
+    EXPECT_EQ(folder.read("envio_ok.txt"), kPisA + "\r\n" + kPisB + "\r\n");
+    EXPECT_TRUE(disabledDuringCalls);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(idle());
+
+    click("cmdEMPRESA"); // after the send, a click works as ever
+    ASSERT_EQ(clock.calls.size(), 3);
+    EXPECT_EQ(clock.calls.last().first(), "cadastroEmpresa");
 }

@@ -67,8 +67,9 @@ namespace {
 // A peer that answers every connection with the given bytes, then closes.
 class FakeClock {
 public:
-    // drip: the pause before each byte of the reply, for a clock that trickles.
-    explicit FakeClock(std::string reply, std::chrono::milliseconds drip = 0ms) : m_reply(std::move(reply))
+    // drip: the pause before each dripBytes of the reply, for a clock that trickles.
+    explicit FakeClock(std::string reply, std::chrono::milliseconds drip = 0ms, std::size_t dripBytes = 1)
+        : m_reply(std::move(reply))
     {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -79,7 +80,7 @@ public:
         socklen_t length = sizeof address;
         ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
         m_port = std::to_string(ntohs(address.sin_port));
-        m_thread = std::thread([this, drip] {
+        m_thread = std::thread([this, drip, dripBytes] {
             const int connection = ::accept(m_listener, nullptr, nullptr);
             if (connection < 0)
                 return;
@@ -88,9 +89,10 @@ public:
             if (drip == 0ms) {
                 (void)::send(connection, m_reply.data(), m_reply.size(), MSG_NOSIGNAL);
             } else {
-                for (std::size_t i = 0; i < m_reply.size() && !m_stop; ++i) {
+                for (std::size_t i = 0; i < m_reply.size() && !m_stop; i += dripBytes) {
                     std::this_thread::sleep_for(drip);
-                    (void)::send(connection, m_reply.data() + i, 1, MSG_NOSIGNAL);
+                    (void)::send(connection, m_reply.data() + i, std::min(dripBytes, m_reply.size() - i),
+                                 MSG_NOSIGNAL);
                 }
             }
             std::this_thread::sleep_for(200ms);
@@ -163,18 +165,52 @@ TEST(Wire, libraryTakesOnlyTheCodesARequestAdmits)
     EXPECT_EQ(cadastroFuncionario("127.0.0.1", accepted.port(), "I", "12012345672", "Nome", "00000001"), 12);
 }
 
-// However slowly a clock trickles its answer, the call ends within its bound.
+// However slowly a clock trickles its answer (never silent long enough for
+// the silence bound), the call ends within its bound.
 TEST(WireSlow, aTricklingClockIsCutOffWithinTheWholeCallBound)
 {
     TestFolder folder;
     CurrentDirectory inFolder(folder.path());
-    FakeClock peer(wire::encode({wire::kDados, {"9", std::string(200, 'x')}}), 1s);
+    FakeClock peer(wire::encode({wire::kDados, {"9", std::string(4000, 'x')}}), 4s, 64);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(coletaMarcacao("127.0.0.1", peer.port(), "batidas.txt", "N"), 6);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GT(took, 55s);
-    EXPECT_LT(took, 64s);
+    EXPECT_LT(took, 65s);
     EXPECT_TRUE(folder.entries().isEmpty());
+}
+
+// Of a name's addresses, one that never answers holds up the next only for a
+// moment: all of them share the connect bound.
+TEST(Wire, anAddressThatNeverAnswersDoesNotHoldUpTheNext)
+{
+    TestFolder folder;
+    Emulator clock(folder.file("relogio"));
+    // A listener whose queue is full drops new connections unanswered.
+    const int hole = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(hole, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(hole, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(hole, reinterpret_cast<sockaddr *>(&address), &length);
+    const auto holePort = ntohs(address.sin_port);
+    std::vector<net::Socket> filling;
+    for (int i = 0; i < 2; ++i)
+        filling.push_back(net::connectTo("127.0.0.1", holePort, 500ms));
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_FALSE(net::connectTo("127.0.0.1", holePort, 1s).valid()) << "the hole answered";
+    ASSERT_GT(std::chrono::steady_clock::now() - started, 900ms);
+
+    std::vector<net::Endpoint> endpoints = net::resolve("127.0.0.1", holePort);
+    const auto clockPort = static_cast<std::uint16_t>(clock.port().toUInt());
+    for (const net::Endpoint &endpoint : net::resolve("127.0.0.1", clockPort))
+        endpoints.push_back(endpoint);
+    started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(net::connectToAny(endpoints, 3s).valid());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    ::close(hole);
 }
 
 TEST(Wire, emulatorDropsMalformedRequestsAndGoesOn)

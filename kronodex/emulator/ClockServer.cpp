@@ -84,6 +84,7 @@ void ClockServer::run()
 void ClockServer::serve(net::Socket connection)
 {
     std::uint64_t offeredNsr = 0; // what this connection was sent and may confirm
+    std::size_t dropBudget = m_faults.dropAfterBytes.value_or(SIZE_MAX);
     for (;;) {
         std::string payload;
         const auto within = offeredNsr != 0 ? kClientConfirmation : kClientRequest;
@@ -103,7 +104,7 @@ void ClockServer::serve(net::Socket connection)
         if (m_faults.delay.count() > 0)
             std::this_thread::sleep_for(m_faults.delay);
         if (request->kind == wire::kColeta) { // streamed, not answered in one piece
-            if (!sendCollection(connection, request->fields[0], offeredNsr))
+            if (!sendCollection(connection, request->fields[0], offeredNsr, dropBudget))
                 return;
             continue;
         }
@@ -113,7 +114,8 @@ void ClockServer::serve(net::Socket connection)
     }
 }
 
-bool ClockServer::sendCollection(const net::Socket &connection, const std::string &kind, std::uint64_t &offeredNsr)
+bool ClockServer::sendCollection(const net::Socket &connection, const std::string &kind, std::uint64_t &offeredNsr,
+                                 std::size_t &dropBudget)
 {
     if (kind != "N" && kind != "T") {
         logRequest("coletaMarcacao", coleta::kTipoInvalido);
@@ -140,17 +142,16 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
     if (m_faults.badAfd == Faults::BadAfd::Empty)
         return net::sendAll(connection, wire::encodeDataHead(lastNsr, 0), kClientSilence) == net::Status::Ok;
     const std::string head = wire::encodeDataHead(lastNsr, static_cast<std::uint32_t>(collection->size()));
-    std::size_t budget = m_faults.dropAfterBytes.value_or(SIZE_MAX); // a transfer cut short, for tests
     auto send = [&](std::string_view bytes) {
         std::string lie;
         if (m_faults.badAfd == Faults::BadAfd::Trailer && bytes.size() == afd::kTrailerSize + 2 &&
             bytes.substr(0, 9) == "999999999") {
             lie.assign(bytes);
-            lie[26] = lie[26] == '9' ? '8' : char(lie[26] + 1); // one marking more than were sent
+            lie[26] = lie[26] == '9' ? '8' : char(lie[26] + 1); // a marking count that is not the one sent
             bytes = lie;
         }
-        const std::size_t now = std::min(bytes.size(), budget);
-        budget -= now;
+        const std::size_t now = std::min(bytes.size(), dropBudget); // a transfer cut short, for tests
+        dropBudget -= now;
         return net::sendAll(connection, bytes.substr(0, now), kClientSilence) == net::Status::Ok &&
                now == bytes.size();
     };

@@ -22,7 +22,7 @@ struct Faults {
     enum class BadAfd { None, Empty, Trailer };
     bool silent = false;                       // accept, read, never answer
     bool refuseWrites = false;                 // employees answered "Falha na gravação"
-    std::optional<std::size_t> dropAfterBytes; // a collection's answer cut after K bytes
+    std::optional<std::size_t> dropAfterBytes; // a connection's collection answers cut after K bytes in all
     std::chrono::milliseconds delay{0};        // before every answer
     std::chrono::milliseconds confirmDelay{0}; // before answering a confirmation, once it is kept
     BadAfd badAfd = BadAfd::None;              // a data answer without records, or a trailer that lies
@@ -44,7 +44,9 @@ public:
 private:
     void serve(net::Socket connection);
     // A collection request of kind "N" or "T", answered straight from the store.
-    bool sendCollection(const net::Socket &connection, const std::string &kind, std::uint64_t &offeredNsr);
+    // dropBudget: the bytes of data the connection may still send (Faults::dropAfterBytes).
+    bool sendCollection(const net::Socket &connection, const std::string &kind, std::uint64_t &offeredNsr,
+                        std::size_t &dropBudget);
     std::optional<std::string> answer(const wire::Message &request, std::uint64_t &offeredNsr);
 
     ClockStore &m_store;

@@ -276,20 +276,38 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     collection.beginOffset = first.offset;
     collection.endOffset = m_size;
     std::string lastRecord = m_lastRecord;
-    // A backlog larger than one part goes in parts, cut where the index knows
-    // a record starts; the rest comes with the next request.
+    // A backlog larger than one part goes in parts of whole records, as many
+    // as fit; the rest comes with the next request.
     const std::uint64_t budget = maxBytes - std::min<std::uint64_t>(maxBytes, 512 + kTrailerLine);
     if (collection.endOffset - collection.beginOffset > budget) {
-        const auto past = std::upper_bound(m_index.begin(), m_index.end(), first.offset + budget);
+        const std::uint64_t limit = first.offset + budget;
+        // From the last record the index knows at or before the limit (or the
+        // first record), record by record up to it.
+        const auto past = std::upper_bound(m_index.begin(), m_index.end(), limit);
         const auto entry = static_cast<std::uint64_t>(past - m_index.begin()) - 1;
-        if (entry * kIndexStep + 1 > firstNsr) {
-            collection.lastNsr = entry * kIndexStep;
-            collection.endOffset = m_index[entry];
-        } else { // not even one stretch of the index fits: one record at a time
-            collection.lastNsr = firstNsr;
-            collection.endOffset = first.offset + first.record.size() + 2;
+        std::uint64_t nsr = entry * kIndexStep + 1, offset = m_index[entry];
+        if (nsr < firstNsr) {
+            nsr = firstNsr;
+            offset = first.offset;
         }
-        lastRecord = collection.lastNsr == firstNsr ? first.record : locate(collection.lastNsr).record;
+        collection.lastNsr = firstNsr; // at least one record, however large
+        collection.endOffset = first.offset + first.record.size() + 2;
+        lastRecord = first.record;
+        const ReadOnlyFile file(m_recordsPath);
+        if (!file.valid())
+            throw systemError("não foi possível abrir " + m_recordsPath);
+        forEachLine(file, offset, [&](std::uint64_t at, std::string_view record) {
+            const std::uint64_t end = at + record.size() + 2;
+            if (end > limit || nsr > m_count)
+                return false;
+            if (nsr >= firstNsr) {
+                collection.lastNsr = nsr;
+                collection.endOffset = end;
+                lastRecord.assign(record);
+            }
+            ++nsr;
+            return true;
+        });
     }
     collection.header = afd::header(m_employer.value_or(afd::Employer{}), afd::dateOf(first.record),
                                     afd::dateOf(lastRecord), std::time(nullptr)) +
