@@ -1,12 +1,15 @@
 // A collection of many markings from the emulator, beside cp of the file it
-// gives, with the peak memory of the library and of the emulator.
+// gives, with the peak memory of the library and of the emulator; over
+// loopback, or over a link of BYTES_PER_SECOND. Calls until nothing is left,
+// and says how many calls and parts it took.
 //
-//   bench_collection [MARKINGS]     (default 1000000)
+//   bench_collection [MARKINGS [BYTES_PER_SECOND]]     (defaults: 1000000, loopback)
 
 #include "bench/PeakMemory.h"
 #include "collector/PunchFilter.h"
 #include "shared/dll1510/ClockLibrary.h"
 #include "tests/support/Emulator.h"
+#include "tests/support/ThrottlingProxy.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
@@ -32,16 +36,33 @@ int main(int argc, char **argv)
             return 1;
         }
 
+    const qint64 rate = argc > 2 ? QByteArray(argv[2]).toLongLong() : 0;
+    std::unique_ptr<ThrottlingProxy> link;
+    if (rate > 0)
+        link = std::make_unique<ThrottlingProxy>(clock.port(), std::size_t(rate));
+    const QByteArray port = link ? link->port() : clock.port();
+
     const QByteArray output = folder.filePath(QStringLiteral("batidas.txt")).toLocal8Bit();
     const double before = peakMemoryMiB();
     resetPeakMemory();
     QElapsedTimer timer;
     timer.start();
-    const int code = library.coletaMarcacao("127.0.0.1", clock.port(), output, "N");
+    int code = library.coletaMarcacao("127.0.0.1", port, output, "N");
     const double collect = timer.nsecsElapsed() / 1e9;
     const double libraryPeak = peakMemoryMiB();
     const double emulatorPeak = peakMemoryMiB(clock.processId());
     const double megabytes = QFileInfo(QString::fromLocal8Bit(output)).size() / 1e6;
+    clock.waitForLog(QStringLiteral("coletaMarcacao -> 7"), 1, 5000); // the confirmation: every part is logged
+    const int parts = int(clock.log().count(QStringLiteral("(envio)")));
+    int calls = 1;
+    double longest = collect;
+    for (int more = code; more == 7 && calls < 20; ++calls) { // what one call left, if anything
+        timer.restart();
+        more = library.coletaMarcacao("127.0.0.1", port, folder.filePath(QStringLiteral("resto.txt")).toLocal8Bit(), "N");
+        longest = std::max(longest, timer.nsecsElapsed() / 1e9);
+        if (more == 8)
+            break;
+    }
 
     timer.restart();
     QProcess::execute(QStringLiteral("cp"), {QString::fromLocal8Bit(output), folder.filePath(QStringLiteral("copia.txt"))});
@@ -51,8 +72,12 @@ int main(int argc, char **argv)
     FiltrarBatidas(folder.path() + QLatin1Char('/'));
     const double filter = timer.nsecsElapsed() / 1e9;
 
-    std::printf("%lld markings, %.1f MB of AFD, code %d\n", markings, megabytes, code);
-    std::printf("%-24s %8.3f s %8.0f markings/s\n", "coletaMarcacao", collect, markings / collect);
+    std::printf("%lld markings, %s, first call: %.1f MB of AFD in %d parts, code %d\n", markings,
+                rate > 0 ? qPrintable(QStringLiteral("%1 KB/s").arg(rate / 1000)) : "loopback", megabytes, parts, code);
+    std::printf("%-24s %8.3f s %8.0f markings/s, %.3f s a part\n", "coletaMarcacao", collect,
+                markings / collect, collect / std::max(parts, 1));
+    std::printf("calls until nothing was left: %d (the last one answering 8), the longest %.1f s\n", calls + 1,
+                longest);
     std::printf("%-24s %8.3f s\n", "cp of the same file", cp);
     std::printf("%-24s %8.3f s\n", "FiltrarBatidas", filter);
     std::printf("peak memory: this process %.1f MiB during the collection (%.1f MiB before it), "

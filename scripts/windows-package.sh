@@ -6,19 +6,20 @@
 #                                            SimKronodex instead of a clock
 # (x64 likewise). Needs the Windows toolchain (scripts/windows-toolchain.sh).
 #
-#   bash scripts/windows-package.sh [x86|x64]      (x86 by default)
+#   bash scripts/windows-package.sh [x86|x64]      (x86 by default; i686 and x86_64 mean the same)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo="$PWD"
-cache="${KRONODEX_WINDOWS_CACHE:-/var/cache/kronodex-windows}"
-target="${1:-x86}"
+source scripts/windows-common.sh
+cache="$windows_cache"
+target="$(short_arch "${1:-x86}")" || { echo "uso: $0 [x86|x64]" >&2; exit 2; }
+arch="$(gnu_arch "$target")"
 case "$target" in
-  x86) arch=i686 runtime=libgcc_s_dw2-1.dll bits=32 ;;
-  x64) arch=x86_64 runtime=libgcc_s_seh-1.dll bits=64 ;;
-  *) echo "uso: $0 [x86|x64]" >&2; exit 2 ;;
+  x86) runtime=libgcc_s_dw2-1.dll bits=32 ;;
+  x64) runtime=libgcc_s_seh-1.dll bits=64 ;;
 esac
-qt="$cache/qt-6.4.2-$arch"
-[ -f "$qt/.complete" ] || { echo "Falta o Qt para Windows ($qt). Rode: bash scripts/windows-toolchain.sh $arch" >&2; exit 1; }
+qt="$cache/qt-$windows_qt_version-$arch"
+[ -f "$qt/.complete" ] || { echo "Falta o Qt para Windows $(arch_title "$target") ($qt). Rode: bash scripts/windows-toolchain.sh $target" >&2; exit 1; }
 command -v zip > /dev/null || { echo "Falta o zip (apt-get install zip)" >&2; exit 1; }
 
 # A build of its own, without the tests: a user's Qt has no Test module.

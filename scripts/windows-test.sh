@@ -1,46 +1,101 @@
 #!/usr/bin/env bash
-# Builds the suite for Windows and tests it, where the Windows toolchain is
-# present (bash scripts/windows-toolchain.sh sets it up, once per machine):
-# the 64-bit build's tests under Wine, an end-to-end run of its programs under
-# Wine against SimKronodex, and the 32-bit build's static checks. Says plainly
-# what it skips and why.
+# Builds the suite for Windows and tests it, where the Windows toolchain is in
+# its cache (bash scripts/windows-toolchain.sh, or --import of a team's
+# archives):
+#  - x64 (64 bits): the tests under Wine, and the three programs end to end
+#    under Wine against SimKronodex;
+#  - x86 (32 bits): the static checks of its binaries and, where 32-bit
+#    Windows programs run (a probe says; ../shared/win32-emulation makes them
+#    run on machines whose kernel runs no 32-bit code), the tests and the
+#    end-to-end run under 32-bit Wine.
+# Says plainly what it skips and why. With CI=true, a phase that could have
+# run (its toolchain is in the cache, or the 32-bit probe passed) and did not
+# fails the run, and so does a skip of what CI set up to run
+# (KRONODEX_EXPECT_WINDOWS=1: the toolchain was imported; KRONODEX_EXPECT_32BIT=1:
+# 32-bit Windows programs were made to run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cache="${KRONODEX_WINDOWS_CACHE:-/var/cache/kronodex-windows}"
+repo="$PWD"
+source scripts/windows-common.sh
 jobs="$(nproc)"
+ci="${CI:-false}"
 
-# Why an architecture cannot be built here, or nothing when it can.
-missing_toolchain() {
+# phase TITLE COMMAND...: a heading, the command, how long it took.
+phase() {
+  local title="$1" started=$SECONDS
+  shift
+  echo "== $title"
+  "$@"
+  echo "-- $title: $((SECONDS - started)) s"
+}
+
+skipped() { # what was not run, why, and whether that fails CI
+  local expected="$3"
+  echo "Windows $1: NÃO TESTADO: $2"
+  if [ "$ci" = true ] && [ "$expected" = 1 ]; then
+    echo "CI: a fase Windows $1 era esperada e não rodou" >&2
+    exit 1
+  fi
+}
+
+build_and_test() { # preset [configure options...]
+  local preset="$1"
+  shift
+  cmake --preset "$preset" "$@" > /dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  ctest --preset "$preset"
+}
+
+end_to_end() { # x86|x64
   local arch="$1"
-  command -v "$arch-w64-mingw32-g++-posix" > /dev/null || { echo "falta o MinGW-w64 ($arch)"; return; }
-  [ -f "$cache/qt-6.4.2-$arch/.complete" ] || { echo "falta o Qt para Windows ($cache/qt-6.4.2-$arch)"; return; }
-  [ -f "$cache/googletest-$arch/.complete" ] || { echo "falta o GoogleTest para Windows ($cache/googletest-$arch)"; return; }
-  if [ "$arch" = x86_64 ] && [ ! -x /usr/lib/wine/wine64 ]; then echo "falta o Wine (wine64)"; return; fi
-}
-
-build_and_test() {
-  cmake --preset "$1" > /dev/null
-  cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1"
-}
-
-why="$(missing_toolchain x86_64)"
-if [ -n "$why" ]; then
-  echo "Windows 64 bits: NÃO TESTADO: $why. Rode: bash scripts/windows-toolchain.sh"
-else
-  echo "== Windows 64 bits: compilação e testes sob o Wine"
-  build_and_test windows-x64
-  echo "== Windows 64 bits: ponta a ponta sob o Wine, com o SimKronodex"
-  bash scripts/setup.sh xvfb xauth xdotool imagemagick # to drive the windows on a private X server
   [ -x build/ci/bin/SimKronodex ] || { cmake --preset ci > /dev/null; cmake --build --preset ci -j "$jobs" --target SimKronodex; }
-  bash tests/windows/end-to-end.sh build/windows-x64/bin build/ci/bin/SimKronodex build/windows-x64/end-to-end
+  bash tests/windows/end-to-end.sh "build/windows-$arch/bin" build/ci/bin/SimKronodex "build/windows-$arch/end-to-end" "$arch"
+}
+
+# Whether 32-bit Windows programs run here: a tiny one, under 32-bit Wine in
+# the suite's own 32-bit prefix, must end with the status it returns.
+runs_32bit_programs() {
+  [ -e /lib/ld-linux.so.2 ] && /lib/ld-linux.so.2 --version > /dev/null 2>&1 || return 1
+  command -v i686-w64-mingw32-gcc-posix > /dev/null || return 1
+  local probe
+  probe="$(mktemp -d)"
+  printf 'int main(void) { return 42; }\n' > "$probe/probe.c"
+  i686-w64-mingw32-gcc-posix -o "$probe/probe.exe" "$probe/probe.c"
+  local status=0
+  (cd "$probe" && timeout 300 "$repo/cmake/wine-run.sh" x86 ./probe.exe > /dev/null 2>&1) || status=$?
+  rm -rf "$probe"
+  [ "$status" -eq 42 ]
+}
+
+why_x64="$(windows_cache_missing x64)"
+why_x86="$(windows_cache_missing x86)"
+if [ -z "$why_x64" ] || [ -z "$why_x86" ]; then
+  bash scripts/setup.sh "${windows_packages[@]}"
 fi
 
-why="$(missing_toolchain i686)"
-if [ -n "$why" ]; then
-  echo "Windows 32 bits: NÃO VERIFICADO: $why. Rode: bash scripts/windows-toolchain.sh i686"
+if [ -n "$why_x64" ]; then
+  skipped "x64 (64 bits)" "$why_x64. Rode: bash scripts/windows-toolchain.sh x64" "${KRONODEX_EXPECT_WINDOWS:-0}"
 else
-  # This machine runs no 32-bit code: the build is checked from its headers.
-  echo "== Windows 32 bits: compilação e verificação estática"
-  build_and_test windows-x86
+  phase "Windows x64 (64 bits): compilação e testes sob o Wine" build_and_test windows-x64
+  phase "Windows x64 (64 bits): ponta a ponta sob o Wine, com o SimKronodex" end_to_end x64
+fi
+
+if [ -n "$why_x86" ]; then
+  skipped "x86 (32 bits)" "$why_x86. Rode: bash scripts/windows-toolchain.sh x86" "${KRONODEX_EXPECT_WINDOWS:-0}"
+elif runs_32bit_programs; then
+  phase "Windows x86 (32 bits): compilação e testes sob o Wine de 32 bits" \
+    build_and_test windows-x86 "-DCMAKE_CROSSCOMPILING_EMULATOR=$repo/cmake/wine-run.sh;x86"
+  # The probe passed: every test must have run, not just the static checks.
+  tests=$(ctest --preset windows-x86 -N -LE static | sed -n 's/^Total Tests: //p')
+  if [ "${tests:-0}" -eq 0 ]; then
+    echo "Windows x86 (32 bits): os testes não foram registrados, embora programas de 32 bits rodem aqui" >&2
+    exit 1
+  fi
+  phase "Windows x86 (32 bits): ponta a ponta sob o Wine de 32 bits, com o SimKronodex" end_to_end x86
+else
+  phase "Windows x86 (32 bits): compilação e verificação estática" \
+    build_and_test windows-x86 "-DCMAKE_CROSSCOMPILING_EMULATOR="
+  skipped "x86 (32 bits), testes e ponta a ponta" \
+    "esta máquina não roda programas Windows de 32 bits (veja ../shared/win32-emulation); só a verificação estática rodou" \
+    "${KRONODEX_EXPECT_32BIT:-0}"
 fi

@@ -5,14 +5,19 @@
 # its buttons are pressed, RecKronodex.exe collects and filters the markings.
 # Each window is captured to WORK/*.png to be looked at.
 #
-#   tests/windows/end-to-end.sh WINDOWS_BIN SIMKRONODEX WORK
+#   tests/windows/end-to-end.sh WINDOWS_BIN SIMKRONODEX WORK [x64|x86]
 # WINDOWS_BIN is a build's bin folder, or an unpacked package with our
-# Kronodex.dll laid beside the programs.
+# Kronodex.dll laid beside the programs; x64 by default.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
+source "$repo/scripts/windows-common.sh"
 bin="$(cd "$1" && pwd)"
 sim="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 work="$3"
+arch="$(short_arch "${4:-x64}")"
+# Under emulation a 32-bit program takes some seconds to start and to paint.
+patience=1
+[ "$arch" = x86 ] && patience=4
 
 fail() { echo "FALHOU: $*" >&2; exit 1; }
 for tool in Xvfb xdotool import; do
@@ -31,8 +36,16 @@ else
   cp "$bin"/EnvKronodex.exe "$bin"/RecKronodex.exe "$bin"/ConKronodex.exe "$bin"/Kronodex.dll "$suite/"
 fi
 
+wine() { "$repo/cmake/wine-run.sh" "$arch" "$@"; }
+# A Wine server left from an earlier run holds a display that is gone, and
+# every program started through it would fail: end it first, and at the end.
+end_wine() { WINEPREFIX="${KRONODEX_WINEPREFIX:-$windows_cache/wine-$(gnu_arch "$arch")}" /usr/lib/wine/wineserver -k 2> /dev/null || true; }
+end_wine
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done; }
+cleanup() {
+  end_wine
+  for pid in "${pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+}
 trap cleanup EXIT
 
 "$sim" seed --data "$work/relogio" > /dev/null
@@ -49,11 +62,10 @@ port=$(sed -n 's/.*porta \([0-9]*\).*/\1/p' "$work/relogio.out")
 export DISPLAY=":$(cat "$work/display")"
 cd "$suite"
 
-wine() { "$repo/cmake/wine-run.sh" "$@"; }
 # The X window of a program's window, once it shows (no window manager: the X
 # window is the client area, so clicks are at the form's own coordinates).
 window_of() {
-  for _ in $(seq 120); do
+  for _ in $(seq $((120 * patience))); do
     local found
     found=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1 || true)
     [ -n "$found" ] && { echo "$found"; return; }
@@ -62,6 +74,8 @@ window_of() {
   fail "a janela \"$1\" não apareceu"
 }
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; sleep 0.3; }
+# A moment for a window that just showed, or just changed, to settle.
+settle() { sleep 0.5; [ "$patience" -eq 1 ] || sleep 2; }
 shot() { import -window root -crop 640x420+192+174 "$work/$1.png"; }
 wait_until() { # seconds, condition...
   local seconds=$1
@@ -72,10 +86,10 @@ wait_until() { # seconds, condition...
 log_count() { [ "$(grep -c "$1" "$work/relogio.log" || true)" -ge "$2" ]; }
 
 echo "ConKronodex.exe 7: endereço e porta digitados"
-wine ConKronodex.exe 7 &
+wine ./ConKronodex.exe 7 &
 program=$!
 form=$(window_of "Configurações do Equipamento")
-sleep 0.5
+settle
 click "$form" 150 110                           # txtIP
 xdotool type --delay 20 "127.0.0.1"
 xdotool key Tab
@@ -90,17 +104,17 @@ wait "$program" || fail "ConKronodex.exe terminou com erro"
 echo "EnvKronodex.exe 7: funcionários e empresa"
 source "$repo/scripts/demo-exports.sh"
 write_demo_exports "$suite"
-wine EnvKronodex.exe 7 &
+wine ./EnvKronodex.exe 7 &
 program=$!
 form=$(window_of "Envio de Dados")
-sleep 0.5
+settle
 click "$form" 52 28                             # Funcionários
-wait_until 30 log_count "cadastroFuncionario -> 13" 4
-sleep 0.5
+wait_until $((30 * patience)) log_count "cadastroFuncionario -> 13" 4
+settle
 shot EnvKronodex-funcionarios
 click "$form" 52 65                             # Empresa
-wait_until 30 log_count "cadastroEmpresa -> 15" 1
-sleep 0.5
+wait_until $((30 * patience)) log_count "cadastroEmpresa -> 15" 1
+settle
 shot EnvKronodex
 click "$form" 52 169                            # Fechar
 wait "$program" || fail "EnvKronodex.exe terminou com erro"
@@ -113,7 +127,7 @@ LC_ALL=C grep -q $'Padaria S\xe3o Jo\xe3o Ltda' "$work/relogio/afd.txt" || fail 
 echo "RecKronodex.exe 7: coleta e filtro"
 "$sim" punch --port "$port" --pis 12345678900 --count 3 2> /dev/null
 markings=$(LC_ALL=C grep -c '^.........3' "$work/relogio/afd.txt")
-wine RecKronodex.exe 7 &
+wine ./RecKronodex.exe 7 &
 program=$!
 window_of "Processando" > /dev/null
 sleep 1.5
@@ -123,4 +137,4 @@ wait "$program" || status=$?
 [ "$status" -eq 0 ] || fail "RecKronodex.exe: status $status"
 [ "$(wc -l < batidas.txt)" -eq "$markings" ] || fail "batidas.txt: $(wc -l < batidas.txt) linhas, esperadas $markings"
 LC_ALL=C grep -qv $'^.........3.*\r$' batidas.txt && fail "batidas.txt tem linhas que não são marcações em CR LF"
-echo "Windows ponta a ponta: $markings marcações coletadas; capturas em $work"
+echo "Windows $(arch_title "$arch") ponta a ponta: $markings marcações coletadas; capturas em $work"

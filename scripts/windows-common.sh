@@ -1,0 +1,42 @@
+# What the Windows scripts share (sourced): the cache, the Debian packages the
+# Windows builds and their runs need, and the architectures by the names the
+# README uses, x86 (32 bits) and x64 (64 bits); i686 and x86_64, the GNU
+# names, mean the same.
+
+windows_cache="${KRONODEX_WINDOWS_CACHE:-/var/cache/kronodex-windows}"
+windows_qt_version=6.4.2
+
+windows_packages=(
+  cmake ninja-build dpkg-dev perl
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
+  wine wine64 fonts-wine
+  qt6-base-dev qt6-base-dev-tools
+  googletest
+  zip xvfb xauth xdotool imagemagick
+)
+
+# The GNU name (the toolchain's, the cache's) of an architecture, or a refusal.
+gnu_arch() {
+  case "$1" in
+    x86 | i686) echo i686 ;;
+    x64 | x86_64) echo x86_64 ;;
+    *) echo "Arquitetura desconhecida: $1 (use x86 ou x64)" >&2; return 2 ;;
+  esac
+}
+
+# The README's name: the presets' (windows-x86, windows-x64) and the packages'.
+short_arch() { case "$(gnu_arch "$1")" in i686) echo x86 ;; x86_64) echo x64 ;; esac; }
+
+# As messages name it.
+arch_title() { case "$(gnu_arch "$1")" in i686) echo "x86 (32 bits)" ;; x86_64) echo "x64 (64 bits)" ;; esac; }
+
+# The cache's parts for an architecture, as the cache and its archives name them.
+windows_parts() { echo "googletest-$(gnu_arch "$1") qt-$windows_qt_version-$(gnu_arch "$1")"; }
+
+# Why an architecture's toolchain is not in the cache, or nothing when it is.
+windows_cache_missing() {
+  local part
+  for part in $(windows_parts "$1"); do
+    [ -f "$windows_cache/$part/.complete" ] || { echo "falta $windows_cache/$part"; return; }
+  done
+}
