@@ -25,10 +25,18 @@ gnu_arch() {
 }
 
 # The README's name: the presets' (windows-x86, windows-x64) and the packages'.
-short_arch() { case "$(gnu_arch "$1")" in i686) echo x86 ;; x86_64) echo x64 ;; esac; }
+short_arch() {
+  local gnu
+  gnu="$(gnu_arch "$1")" || return 2
+  case "$gnu" in i686) echo x86 ;; x86_64) echo x64 ;; esac
+}
 
 # As messages name it.
-arch_title() { case "$(gnu_arch "$1")" in i686) echo "x86 (32 bits)" ;; x86_64) echo "x64 (64 bits)" ;; esac; }
+arch_title() {
+  local gnu
+  gnu="$(gnu_arch "$1")" || return 2
+  case "$gnu" in i686) echo "x86 (32 bits)" ;; x86_64) echo "x64 (64 bits)" ;; esac
+}
 
 # The cache's parts for an architecture, as the cache and its archives name them.
 windows_parts() { echo "googletest-$(gnu_arch "$1") qt-$windows_qt_version-$(gnu_arch "$1")"; }
