@@ -70,15 +70,43 @@ EnvKronodex.exe N   envia a empresa (emp_sai.txt) e os funcionários (fun_sai.tx
 RecKronodex.exe N   coleta as marcações do relógio N em batidas.txt.
 ConKronodex.exe N   edita o endereço e a porta do relógio N (ConfigNNN.ini).
 
+Requisitos
+----------
+Windows 10 versão 1809 ou mais nova, ou Windows 11. O pacote de 32 bits (x86)
+roda também no Windows de 64 bits.
+
 Instalação
 ----------
-1. Copie esta pasta inteira para a pasta onde o sistema de folha de pagamento
-   grava emp_sai.txt e fun_sai.txt e lê envio_ok.txt e batidas.txt. Os
-   programas leem e gravam esses arquivos na pasta deles mesmos.
-2. Coloque ao lado dos programas o Kronodex.dll do fabricante do relógio. Ele
+1. Copie o conteúdo desta pasta (os arquivos .exe e .dll e as pastas platforms
+   e styles) diretamente para a pasta onde o sistema de folha de pagamento
+   grava emp_sai.txt e fun_sai.txt e lê envio_ok.txt e batidas.txt; não para
+   uma subpasta dela. Os programas leem e gravam esses arquivos na pasta deles
+   mesmos.
+2. Essa pasta precisa permitir gravação a quem usa os programas: não use uma
+   pasta dentro de "Arquivos de Programas" (Program Files).
+3. Coloque ao lado dos programas o Kronodex.dll do fabricante do relógio. Ele
    não vem neste pacote.
-3. Rode ConKronodex.exe com o número do relógio (por exemplo: ConKronodex.exe 7)
+4. Rode ConKronodex.exe com o número do relógio (por exemplo: ConKronodex.exe 7)
    e informe o endereço IP e a porta do relógio.
+5. A porta do relógio precisa estar liberada no firewall entre o computador e o
+   relógio.
+
+Os programas não são assinados digitalmente: na primeira vez, o SmartScreen
+ou o antivírus podem pedir confirmação antes de executá-los.
+
+Como o sistema de folha chama os programas
+------------------------------------------
+Cada programa recebe o número do relógio como primeiro argumento e trabalha na
+pasta dele mesmo:
+    ConKronodex.exe 7   uma vez, para informar o endereço e a porta do relógio 7
+    EnvKronodex.exe 7   janela do operador; esvazia envio_ok.txt ao abrir e grava
+                        nele o PIS de cada funcionário aceito
+    RecKronodex.exe 7   sem operador; ao terminar, o código de saída diz o que houve:
+                        0  marcações recebidas em batidas.txt (ou nenhuma a coletar)
+                        1  o relógio não entregou as marcações, ou outra coleta
+                           estava em andamento nesta pasta
+                        2  erro (argumento, ConfigNNN.ini ou batidas.txt); o texto
+                           sai também na saída de erro (stderr)
 
 32 ou 64 bits
 -------------
