@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -83,12 +84,17 @@ void TfrmEnvia::cmdFUNCIONARIOSClick()
 
 void TfrmEnvia::runSend(const QString &firstLine, void (RegistrationSender::*send)())
 {
+    // The pressed button loses the focus while it is disabled; it gets it
+    // back, so that a key press afterwards does not land on "Fechar".
+    const QPointer<QWidget> focused = focusWidget();
     lst->clear();
     HabilitaBotoes(false);
     addMessage(firstLine);
     runHandler(this, [&] { (m_sender.*send)(); });
     // Back to idle even after an error, with the lines written so far kept.
     HabilitaBotoes(true);
+    if (focused && focused->isEnabled())
+        focused->setFocus();
 }
 
 void TfrmEnvia::HabilitaBotoes(bool enabled)

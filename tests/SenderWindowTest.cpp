@@ -339,6 +339,8 @@ TEST_F(SenderWindow, clicksMadeDuringASendAreDropped)
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(idle());
 
+    EXPECT_TRUE(button("cmdFUNCIONARIOS")->hasFocus()); // not "Fechar", which took it during the send
+
     click("cmdEMPRESA"); // after the send, a click works as ever
     ASSERT_EQ(clock.calls.size(), 3);
     EXPECT_EQ(clock.calls.last().first(), "cadastroEmpresa");
