@@ -22,7 +22,11 @@ constexpr char kCrLf[] = "\r\n";
 // their length: memory stays bounded however large the file or its lines.
 class MarkingFilter {
 public:
-    explicit MarkingFilter(AtomicFileWriter &out) : m_out(out) {}
+    // inputSize: the pending buffer is made once, no larger than the file needs.
+    MarkingFilter(AtomicFileWriter &out, qint64 inputSize) : m_out(out)
+    {
+        m_pending.reserve(std::size_t(std::min<qint64>(2 * kChunk, inputSize + inputSize / 8 + 2)));
+    }
 
     void feed(const char *data, qsizetype size)
     {
@@ -159,10 +163,10 @@ void FiltrarBatidas(const QString &folder, qint64 mapWindow)
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw IoError::of(IoError::Action::Open, in);
     AtomicFileWriter out(path, folder + hostfiles::name(hostfiles::kMarkingsWork));
-    MarkingFilter filter(out);
+    const qint64 size = in.size();
+    MarkingFilter filter(out, size);
     // Mapped a window at a time: no copy of the input, and no more of it in
     // memory than one window. Where mapping fails, plain reads do the rest.
-    const qint64 size = in.size();
     qint64 offset = 0;
     for (; mapWindow > 0 && offset < size; offset += mapWindow) {
         const qint64 length = std::min(mapWindow, size - offset);

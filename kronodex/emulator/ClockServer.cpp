@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
@@ -73,6 +74,10 @@ void ClockServer::run()
         }
         if (m_connections.load() >= kMaxConnections)
             continue; // closed at once: the clock is busy
+        // An answer ends with a small write (a part's trailer, a result):
+        // sent at once, not held back until the peer acknowledges the rest.
+        const int noDelay = 1;
+        ::setsockopt(connection.fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         ++m_connections;
         std::thread([this, socket = std::move(connection)]() mutable {
             serve(std::move(socket));
