@@ -17,14 +17,7 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 
-# phase TITLE COMMAND...: runs COMMAND under a heading, then says how long it took.
-phase() {
-  local title="$1" started=$SECONDS
-  shift
-  echo "== $title"
-  "$@"
-  echo "-- $title: $((SECONDS - started)) s"
-}
+source scripts/phase.sh
 
 build_and_test() {
   cmake --preset "$1" > /dev/null

@@ -20,14 +20,7 @@ source scripts/windows-common.sh
 jobs="$(nproc)"
 ci="${CI:-false}"
 
-# phase TITLE COMMAND...: a heading, the command, how long it took.
-phase() {
-  local title="$1" started=$SECONDS
-  shift
-  echo "== $title"
-  "$@"
-  echo "-- $title: $((SECONDS - started)) s"
-}
+source scripts/phase.sh
 
 skipped() { # what was not run, why, and whether that fails CI
   local expected="$3"

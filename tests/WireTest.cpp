@@ -64,6 +64,22 @@ TEST(Wire, malformedPayloadsAreRefused)
 
 namespace {
 
+// A socket listening on loopback, on a free port, with room for backlog
+// connections waiting to be accepted; -1 when it cannot.
+int listenOnLoopback(int backlog, std::uint16_t &port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(fd, backlog) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+        return -1;
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
 // A peer that answers every connection with the given bytes, then closes.
 class FakeClock {
 public:
@@ -71,15 +87,10 @@ public:
     explicit FakeClock(std::string reply, std::chrono::milliseconds drip = 0ms, std::size_t dripBytes = 1)
         : m_reply(std::move(reply))
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        EXPECT_EQ(::listen(m_listener, 4), 0);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = std::to_string(ntohs(address.sin_port));
+        std::uint16_t port = 0;
+        m_listener = listenOnLoopback(4, port);
+        EXPECT_GE(m_listener, 0);
+        m_port = std::to_string(port);
         m_thread = std::thread([this, drip, dripBytes] {
             const int connection = ::accept(m_listener, nullptr, nullptr);
             if (connection < 0)
@@ -187,15 +198,9 @@ TEST(Wire, anAddressThatNeverAnswersDoesNotHoldUpTheNext)
     TestFolder folder;
     Emulator clock(folder.file("relogio"));
     // A listener whose queue is full drops new connections unanswered.
-    const int hole = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(hole, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(hole, 0), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(hole, reinterpret_cast<sockaddr *>(&address), &length);
-    const auto holePort = ntohs(address.sin_port);
+    std::uint16_t holePort = 0;
+    const int hole = listenOnLoopback(0, holePort);
+    ASSERT_GE(hole, 0);
     std::vector<net::Socket> filling;
     for (int i = 0; i < 2; ++i)
         filling.push_back(net::connectTo("127.0.0.1", holePort, 500ms));
