@@ -17,13 +17,8 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
   trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 fi
 
-source scripts/phase.sh
+source scripts/test-steps.sh
 
-build_and_test() {
-  cmake --preset "$1" > /dev/null
-  cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1"
-}
 
 fuzz() {
   cmake --preset fuzz > /dev/null

@@ -20,7 +20,7 @@ source scripts/windows-common.sh
 jobs="$(nproc)"
 ci="${CI:-false}"
 
-source scripts/phase.sh
+source scripts/test-steps.sh
 
 skipped() { # what was not run, why, and whether that fails CI
   local expected="$3"
@@ -31,13 +31,6 @@ skipped() { # what was not run, why, and whether that fails CI
   fi
 }
 
-build_and_test() { # preset [configure options...]
-  local preset="$1"
-  shift
-  cmake --preset "$preset" "$@" > /dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  ctest --preset "$preset"
-}
 
 end_to_end() { # x86|x64
   local arch="$1"

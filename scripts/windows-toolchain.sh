@@ -30,11 +30,10 @@ case "${1:-}" in
     ;;
 esac
 # The 64-bit Qt first: the tests run on it.
+[ $# -gt 0 ] || set -- x64 x86
 archs=()
-for name in "${@:-x64 x86}"; do
-  for one in $name; do
-    archs+=("$(gnu_arch "$one")") || exit 2
-  done
+for name in "$@"; do
+  archs+=("$(gnu_arch "$name")") || exit 2
 done
 
 sudo=""

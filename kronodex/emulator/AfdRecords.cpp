@@ -1,14 +1,10 @@
 #include "kronodex/emulator/AfdRecords.h"
 
+#include "kronodex/protocol/AfdTally.h"
+
 #include <charconv>
 
 namespace kronodex::afd {
-
-static std::string number(std::uint64_t value, std::size_t width)
-{
-    std::string digits = std::to_string(value);
-    return digits.size() >= width ? digits : std::string(width - digits.size(), '0') + digits;
-}
 
 static std::string digitsField(std::string_view value, std::size_t width)
 {

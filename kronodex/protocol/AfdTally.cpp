@@ -9,17 +9,17 @@ namespace {
 constexpr std::size_t kTypePosition = 9; // 0-based: the 10th character
 constexpr std::size_t kKeptLine = kTrailerSize + 1; // the trailer and its CR
 
-std::string number(std::uint64_t value)
+} // namespace
+
+std::string number(std::uint64_t value, std::size_t width)
 {
     const std::string digits = std::to_string(value);
-    return digits.size() >= 9 ? digits : std::string(9 - digits.size(), '0') + digits;
+    return digits.size() >= width ? digits : std::string(width - digits.size(), '0') + digits;
 }
-
-} // namespace
 
 std::string trailer(std::uint64_t type2, std::uint64_t type3, std::uint64_t type4, std::uint64_t type5)
 {
-    return "999999999" + number(type2) + number(type3) + number(type4) + number(type5) + "9";
+    return "999999999" + number(type2, 9) + number(type3, 9) + number(type4, 9) + number(type5, 9) + "9";
 }
 
 void RecordTally::feed(std::string_view bytes)

@@ -13,6 +13,9 @@
 
 namespace kronodex::afd {
 
+// value in decimal, filled with zeros to width (never cut): the AFD's numbers.
+std::string number(std::uint64_t value, std::size_t width);
+
 // "999999999", the four counts in 9 digits each, "9" (no line ending).
 std::string trailer(std::uint64_t type2, std::uint64_t type3, std::uint64_t type4, std::uint64_t type5);
 inline constexpr std::size_t kTrailerSize = 46;

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <thread>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -55,10 +54,10 @@ bool setBlocking(NativeSocket fd, bool blocking)
     u_long nonBlocking = blocking ? 0 : 1;
     return ::ioctlsocket(fd, FIONBIO, &nonBlocking) == 0;
 }
-NativeSocket openSocket(const addrinfo &address)
+// A TCP socket of family.
+NativeSocket openSocket(int family)
 {
-    const SOCKET fd = ::WSASocketW(address.ai_family, address.ai_socktype, address.ai_protocol, nullptr, 0,
-                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET fd = ::WSASocketW(family, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     return fd == INVALID_SOCKET ? kNoSocket : fd;
 }
 // Winsock wants starting once per process; a DLL cannot rely on its host for that.
@@ -103,10 +102,7 @@ bool setBlocking(NativeSocket fd, bool blocking)
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && ::fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
 }
-NativeSocket openSocket(const addrinfo &address)
-{
-    return ::socket(address.ai_family, address.ai_socktype | SOCK_CLOEXEC, address.ai_protocol);
-}
+NativeSocket openSocket(int family) { return ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 bool startSockets() { return true; }
 ssize_t sendSome(NativeSocket fd, const char *data, std::size_t size)
 {
@@ -134,10 +130,7 @@ struct Attempt {
 
 std::optional<Attempt> startConnect(const Endpoint &endpoint)
 {
-    addrinfo address{};
-    address.ai_family = endpoint.family;
-    address.ai_socktype = SOCK_STREAM;
-    Socket socket(openSocket(address));
+    Socket socket(openSocket(endpoint.family));
     if (!socket.valid() || !setBlocking(socket.fd(), false))
         return std::nullopt;
     sockaddr_storage target{};
@@ -231,7 +224,8 @@ Socket connectToAny(const std::vector<Endpoint> &endpoints, milliseconds timeout
     std::size_t next = 0;
     auto nextStart = Clock::now();
     for (;;) {
-        if (next < endpoints.size() && Clock::now() >= nextStart) {
+        // The next address starts when none is pending, or the last has had its moment.
+        if (next < endpoints.size() && (pending.empty() || Clock::now() >= nextStart)) {
             auto attempt = startConnect(endpoints[next++]);
             if (attempt && !attempt->pending)
                 return connected(std::move(attempt->socket));
@@ -239,27 +233,22 @@ Socket connectToAny(const std::vector<Endpoint> &endpoints, milliseconds timeout
                 pending.push_back(std::move(attempt->socket));
                 nextStart = Clock::now() + kNextAddressAfter;
             }
-            continue; // one that failed at once lets the next start now
+            continue;
         }
-        if (pending.empty() && next == endpoints.size())
-            return {};
         const int left = remainingMs(deadline);
-        if (left == 0)
+        if (pending.empty() || left == 0)
             return {};
         const int wait = next < endpoints.size() ? std::min(left, remainingMs(nextStart)) : left;
         std::vector<NativeSocket> fds;
         for (const Socket &socket : pending)
             fds.push_back(socket.fd());
-        const std::vector<bool> ready = fds.empty() ? std::vector<bool>() : waitForAny(fds, POLLOUT, wait);
-        if (fds.empty())
-            std::this_thread::sleep_for(milliseconds(wait));
+        const std::vector<bool> ready = waitForAny(fds, POLLOUT, wait);
         for (std::size_t i = ready.size(); i-- > 0;) {
             if (!ready[i])
                 continue;
             if (connectSucceeded(pending[i].fd()))
                 return connected(std::move(pending[i]));
-            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-            nextStart = Clock::now(); // a refusal: the next address need not wait
+            pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i)); // refused, unreachable
         }
     }
 }
