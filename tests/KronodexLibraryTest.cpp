@@ -7,6 +7,7 @@
 #include "tests/support/TestFolder.h"
 #include "tests/support/ThrottlingProxy.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -201,22 +202,27 @@ TEST_F(Library, aBacklogOfManyPartsComesWholeInOneCall)
 
 // A part that breaks off after others came whole: those are kept, but the
 // clock is not told of them, so they come again next time; nothing is lost.
-TEST_F(Library, aLaterPartThatBreaksOffKeepsTheWholeOnesForNextTimeToo)
+// The whole parts before one that breaks off are kept and confirmed: a link
+// that always breaks at the same place drains the backlog run after run, and
+// no marking comes twice.
+TEST_F(Library, aLinkThatAlwaysBreaksAtTheSamePlaceStillDrainsTheBacklog)
 {
     ASSERT_EQ(funcionario("I", kPis), 13);
-    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 3000));
+    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 1000));
     clock->restart({"--part-bytes", "8192", "--drop-after", "20000"});
     port = clock->port();
-    EXPECT_EQ(coleta("N"), 7);
-    const QList<qulonglong> kept = markingNsrs(folder.read("batidas.txt"));
-    ASSERT_FALSE(kept.isEmpty());
-    EXPECT_EQ(kept, range(2, kept.last()));
-    EXPECT_LT(kept.last(), 1000u);
-    EXPECT_EQ(folder.entries(), (QStringList{"batidas.txt", "clock"}));
-    clock->restart();
-    port = clock->port();
-    EXPECT_EQ(coleta("N"), 7);
-    EXPECT_EQ(markingNsrs(folder.read("batidas.txt")), range(2, 3001));
+    QList<qulonglong> received;
+    int runs = 0;
+    for (; runs < 6 && coleta("N") == 7; ++runs) {
+        const QList<qulonglong> kept = markingNsrs(folder.read("batidas.txt"));
+        ASSERT_FALSE(kept.isEmpty());
+        EXPECT_EQ(kept, range(kept.first(), kept.last()));
+        received += kept;
+        EXPECT_EQ(folder.entries(), (QStringList{"batidas.txt", "clock"}));
+    }
+    EXPECT_GT(runs, 1); // it did break
+    EXPECT_EQ(received, range(2, 1001));
+    EXPECT_EQ(coleta("N"), 8);
 }
 
 struct BrokenAnswer {
@@ -397,6 +403,13 @@ TEST_F(Library, workFilesOfOtherCallsAreLeftAloneAndDeadOnesGo)
     folder.write("batidas.txt." + dead + "-0.part", "de uma coleta interrompida");
     ASSERT_TRUE(QFile::link(outside.file("alvo.txt"), folder.file("batidas.txt." + dead + "-1.part")));
     folder.write("batidas.txt.1-0.part", "de uma coleta em andamento"); // process 1 always runs
+    // Numbers that no process can have.
+    folder.write("batidas.txt.0-0.part", "de ninguém");
+    folder.write("batidas.txt.4294967295-0.part", "de ninguém");
+    // An earlier process with this one's number left 16 (a number reused, as in a container).
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (int sequence = 0; sequence < 16; ++sequence)
+        folder.write("batidas.txt." + self + "-" + QString::number(sequence) + ".part", "de um processo anterior");
 
     EXPECT_EQ(coleta("T"), 7);
     EXPECT_EQ(outside.read("alvo.txt"), "intocado");

@@ -3,6 +3,7 @@
 #include "shared/dll1510/Kronodex.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/TestFolder.h"
 
 #include <arpa/inet.h>
@@ -63,22 +64,6 @@ TEST(Wire, malformedPayloadsAreRefused)
 }
 
 namespace {
-
-// A socket listening on loopback, on a free port, with room for backlog
-// connections waiting to be accepted; -1 when it cannot.
-int listenOnLoopback(int backlog, std::uint16_t &port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-        ::listen(fd, backlog) != 0 || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-        return -1;
-    port = ntohs(address.sin_port);
-    return fd;
-}
 
 // A peer that answers every connection with the given bytes, then closes.
 class FakeClock {

@@ -3,6 +3,7 @@
 #include "kronodex/protocol/AfdTally.h"
 #include "kronodex/protocol/Registration.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -139,6 +140,8 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
         return net::sendAll(connection, result(coleta::kNadaAColetar), kClientSilence) == net::Status::Ok;
     }
     offeredNsr = collection->lastNsr;
+    for (std::uint64_t seen = m_offered.load(); seen < offeredNsr && !m_offered.compare_exchange_weak(seen, offeredNsr);) {
+    }
     logRequest("coletaMarcacao (envio)", static_cast<long long>(collection->lastNsr));
 
     // The answer's head, then the records straight from the store: the first
@@ -185,7 +188,10 @@ std::optional<std::string> ClockServer::answer(const wire::Message &request, std
         }
         case wire::kConfirmacao: {
             const auto nsr = wire::decimalField(f[0]);
-            const bool ok = nsr && offeredNsr != 0 && std::uint64_t(*nsr) == offeredNsr && m_store.confirm(offeredNsr);
+            // Any NSR the clock has sent out, on this connection or on an
+            // earlier one that broke off after whole parts.
+            const bool ok = nsr && *nsr >= 1 && std::uint64_t(*nsr) <= std::max(offeredNsr, m_offered.load()) &&
+                            m_store.confirm(std::uint64_t(*nsr));
             const std::int32_t code = ok ? coleta::kRecebido : coleta::kSemResposta;
             logRequest("coletaMarcacao", code);
             if (m_faults.confirmDelay.count() > 0)

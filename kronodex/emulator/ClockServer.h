@@ -55,6 +55,7 @@ private:
     std::string m_address;
     std::uint16_t m_port = 0;
     std::atomic<int> m_connections{0};
+    std::atomic<std::uint64_t> m_offered{0}; // the highest NSR sent out since the clock started
 };
 
 // "cadastroFuncionario -> 13" on stderr: the request kind and its outcome, nothing personal.

@@ -1,6 +1,6 @@
 #include "kronodex/library/ClockCall.h"
 
-#include "kronodex/protocol/AfdTally.h"
+#include "kronodex/protocol/AfdCheck.h"
 
 #include <algorithm>
 #include <array>
@@ -95,7 +95,8 @@ std::optional<std::int32_t> ClockCall::result(const wire::Message &request, cons
 }
 
 std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, AtomicFile &output,
-                                                      const Admits &admits, net::Deadline deadline)
+                                                      const Admits &admits, net::Deadline deadline,
+                                                      std::optional<std::uint64_t> firstNsr)
 {
     if (!send({wire::kColeta, {kind}}, deadline))
         return std::nullopt;
@@ -124,18 +125,20 @@ std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, A
     const auto dataLength = left >= 4 ? receiveLength(left - 4, deadline) : std::nullopt;
     if (!dataLength || *dataLength != left - 4)
         return std::nullopt;
-    afd::RecordTally tally;
+    afd::FileCheck check(firstNsr);
     std::string chunk;
     for (std::uint32_t remaining = *dataLength; remaining > 0;) {
         chunk.resize(std::min<std::size_t>(kChunk, remaining));
         if (!receive(chunk.data(), chunk.size(), deadline) || !output.write(chunk))
             return std::nullopt;
-        tally.feed(chunk);
+        check.feed(chunk);
         remaining -= static_cast<std::uint32_t>(chunk.size());
     }
-    // An empty answer, or one whose trailer does not count what came, is no collection.
-    if (!tally.wholeFile())
+    // Only a file that holds together is believed, and the clock is told the
+    // NSR of the last record that was written, not what it claims.
+    if (!check.wholeFile() || part.lastNsr != afd::number(check.lastNsr(), 1))
         return std::nullopt;
+    part.lastRecord = check.lastNsr();
     return part;
 }
 
@@ -143,13 +146,14 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
                                                         const Admits &admits)
 {
     const net::Deadline drainEnd = m_connected + kDrainTimeout;
-    const auto first = requestPart(kind, output, admits, m_connected + kCallTimeout);
+    const auto first = requestPart(kind, output, admits, m_connected + kCallTimeout, std::nullopt);
     if (!first)
         return std::nullopt;
     if (first->code)
         return Collection{first->code, {}, false};
 
     Collection collection{std::nullopt, first->lastNsr, true};
+    std::uint64_t lastRecord = first->lastRecord;
     // The clock sends the next part on this connection while there is one. A
     // slow link drains a backlog part after part: each part must come whole
     // within its own bound, and none is asked for when, at the pace of the
@@ -161,7 +165,8 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
             break;
         partStarted = now;
         const std::uint64_t kept = output.size();
-        const auto part = requestPart(kind, output, admits, std::min(now + kCallTimeout, drainEnd));
+        // Parts that overlap, go back or leave a gap are not one collection.
+        const auto part = requestPart(kind, output, admits, std::min(now + kCallTimeout, drainEnd), lastRecord + 1);
         if (!part) { // what came whole before it stays; the clock is not told of this part
             if (!output.truncate(kept))
                 return std::nullopt;
@@ -171,6 +176,7 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
         if (part->code) // nothing more to collect
             break;
         collection.lastNsr = part->lastNsr;
+        lastRecord = part->lastRecord;
     }
     return collection;
 }

@@ -45,14 +45,15 @@ public:
     // Asks for a collection of kind and writes it to output, part after part
     // while the clock has more and time allows (kDrainTimeout); records go to
     // output as they arrive, so memory stays bounded whatever the size. Output
-    // is left holding whole parts only, each a whole AFD file whose trailer
-    // agrees with its records; it is not committed here.
+    // is left holding whole parts only, each a whole AFD file that holds
+    // together (afd::FileCheck), their NSRs following on from part to part;
+    // it is not committed here.
     struct Collection {
         std::optional<std::int32_t> code; // a result instead of data
-        std::string lastNsr;              // of the last whole part
+        std::string lastNsr;              // of the last record of the last whole part
         // The conversation stands where the last whole part ended, so that the
-        // clock can be told which part was the last kept: false when a later
-        // part broke off.
+        // clock can be told on it which part was the last kept: false when a
+        // later part broke off or was refused (a new connection tells it then).
         bool confirmable = false;
     };
     std::optional<Collection> collect(const std::string &kind, AtomicFile &output, const Admits &admits);
@@ -67,10 +68,12 @@ private:
     // it past where it stood).
     struct Part {
         std::optional<std::int32_t> code;
-        std::string lastNsr;
+        std::string lastNsr;          // as the clock wrote it, the same as lastRecord
+        std::uint64_t lastRecord = 0;
     };
+    // firstNsr: what the part's first record must be, after an earlier part.
     std::optional<Part> requestPart(const std::string &kind, AtomicFile &output, const Admits &admits,
-                                    net::Deadline deadline);
+                                    net::Deadline deadline, std::optional<std::uint64_t> firstNsr);
 
     bool send(const wire::Message &request, net::Deadline deadline);
     bool receive(char *out, std::size_t size, net::Deadline deadline);

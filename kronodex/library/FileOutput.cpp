@@ -3,11 +3,13 @@
 #include "shared/dll1510/ResultCodes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <limits>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -24,9 +26,13 @@ namespace kronodex {
 namespace {
 
 constexpr std::string_view kWorkSuffix = ".part";
-constexpr int kNameAttempts = 16;
 
-std::atomic<std::uint64_t> g_sequence{0};
+// This process's work files are numbered from 0 on; a file under our own
+// process number that no live call of ours holds was left by an earlier
+// process that had the same number (a number reused, as in a container).
+std::mutex g_workFiles;
+std::uint64_t g_sequence = 0;          // the next to give out, under g_workFiles
+std::set<std::uint64_t> g_liveCalls;   // the sequences of calls still writing, likewise
 
 struct Place {
     std::string folder; // with its separator, or empty for the current directory
@@ -46,6 +52,8 @@ unsigned long currentProcess() { return ::GetCurrentProcessId(); }
 
 bool processRunning(unsigned long id)
 {
+    if (id == 0) // the idle process: never a collector
+        return false;
     const HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
     if (!process) // no such process, or one we may not look at: only the first is gone
         return ::GetLastError() != ERROR_INVALID_PARAMETER;
@@ -75,6 +83,9 @@ unsigned long currentProcess() { return static_cast<unsigned long>(::getpid()); 
 
 bool processRunning(unsigned long id)
 {
+    // 0 and numbers past pid_t's would name a process group, or every process.
+    if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max()))
+        return false;
     return ::kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
 }
 
@@ -96,9 +107,14 @@ std::vector<std::string> entriesStartingWith(const Place &place, const std::stri
 void removeEntry(const std::string &path) { ::unlink(path.c_str()); }
 #endif
 
-// The process that owns a work file of base, from its name; none when the
-// name is not one of ours.
-std::optional<unsigned long> ownerOf(std::string_view name, std::string_view base)
+struct Owner {
+    unsigned long process = 0;
+    unsigned long long sequence = 0;
+};
+
+// The process that owns a work file of base and its sequence, from its name;
+// none when the name is not one of ours.
+std::optional<Owner> ownerOf(std::string_view name, std::string_view base)
 {
     if (name.size() <= base.size() + 1 + kWorkSuffix.size() || name.substr(0, base.size()) != base ||
         name[base.size()] != '.' || name.substr(name.size() - kWorkSuffix.size()) != kWorkSuffix)
@@ -106,15 +122,15 @@ std::optional<unsigned long> ownerOf(std::string_view name, std::string_view bas
     const std::string_view middle =
         name.substr(base.size() + 1, name.size() - base.size() - 1 - kWorkSuffix.size());
     const std::size_t dash = middle.find('-');
-    unsigned long process = 0, sequence = 0;
-    const auto digits = [](std::string_view text, unsigned long &value) {
+    Owner owner;
+    const auto digits = [](std::string_view text, auto &value) {
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         return !text.empty() && error == std::errc() && end == text.data() + text.size();
     };
-    if (dash == std::string_view::npos || !digits(middle.substr(0, dash), process) ||
-        !digits(middle.substr(dash + 1), sequence))
+    if (dash == std::string_view::npos || !digits(middle.substr(0, dash), owner.process) ||
+        !digits(middle.substr(dash + 1), owner.sequence))
         return std::nullopt;
-    return process;
+    return owner;
 }
 
 } // namespace
@@ -136,27 +152,50 @@ int checkOutputName(std::string_view fileName)
     return 0;
 }
 
-void removeStaleWorkFiles(const std::string &fileName)
+namespace {
+
+// Under g_workFiles.
+void removeStaleWorkFilesLocked(const std::string &fileName)
 {
     const Place place = placeOf(fileName);
     const unsigned long self = currentProcess();
     for (const std::string &name : entriesStartingWith(place, place.base + ".")) {
         const auto owner = ownerOf(name, place.base);
-        if (owner && *owner != self && !processRunning(*owner))
+        if (!owner)
+            continue;
+        const bool stale = owner->process == self ? !g_liveCalls.count(owner->sequence)
+                                                  : !processRunning(owner->process);
+        if (stale)
             removeEntry(place.folder + name);
     }
 }
 
-bool openWorkFile(AtomicFile &output, const std::string &fileName)
+} // namespace
+
+void removeStaleWorkFiles(const std::string &fileName)
 {
-    removeStaleWorkFiles(fileName);
-    const std::string prefix = fileName + "." + std::to_string(currentProcess()) + "-";
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        const std::string name = prefix + std::to_string(g_sequence++) + std::string(kWorkSuffix);
-        if (output.open(name, AtomicFile::Existing::Exclusive))
-            return true;
-    }
-    return false;
+    const std::lock_guard lock(g_workFiles);
+    removeStaleWorkFilesLocked(fileName);
+}
+
+WorkFileClaim::~WorkFileClaim()
+{
+    const std::lock_guard lock(g_workFiles);
+    g_liveCalls.erase(m_sequence);
+}
+
+std::optional<WorkFileClaim> openWorkFile(AtomicFile &output, const std::string &fileName)
+{
+    const std::lock_guard lock(g_workFiles);
+    removeStaleWorkFilesLocked(fileName);
+    // No live call has this name: whatever stands under it is a leftover.
+    const std::uint64_t sequence = g_sequence++;
+    const std::string name =
+        fileName + "." + std::to_string(currentProcess()) + "-" + std::to_string(sequence) + std::string(kWorkSuffix);
+    if (!output.open(name, AtomicFile::Existing::Replace))
+        return std::nullopt;
+    g_liveCalls.insert(sequence);
+    return std::optional<WorkFileClaim>(std::in_place, sequence);
 }
 
 } // namespace kronodex

@@ -2,6 +2,8 @@
 
 #include "kronodex/protocol/AtomicFile.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,11 +13,23 @@ namespace kronodex {
 int checkOutputName(std::string_view fileName);
 
 // Opens output's work file: a name beside fileName that is this call's alone
-// (fileName + "." + process + "-" + sequence + ".part"), created exclusively,
-// so that two calls writing the same file never touch each other's work.
-// Work files that calls of processes no longer running left behind are
-// removed first. False when no work file can be created.
-bool openWorkFile(AtomicFile &output, const std::string &fileName);
+// (fileName + "." + process + "-" + sequence + ".part"), so that two calls
+// writing the same file never touch each other's work. Work files that calls
+// of processes no longer running left behind, or that an earlier process with
+// this one's number left, are removed first. False when no work file can be
+// created.
+// The claim marks the work file as a live call's while it lives.
+class WorkFileClaim {
+public:
+    explicit WorkFileClaim(std::uint64_t sequence) : m_sequence(sequence) {}
+    ~WorkFileClaim();
+    WorkFileClaim(const WorkFileClaim &) = delete;
+    WorkFileClaim &operator=(const WorkFileClaim &) = delete;
+
+private:
+    std::uint64_t m_sequence;
+};
+std::optional<WorkFileClaim> openWorkFile(AtomicFile &output, const std::string &fileName);
 
 // The work files of fileName that a process no longer running left behind,
 // removed; a live call's work file is never touched.

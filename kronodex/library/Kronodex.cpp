@@ -72,7 +72,8 @@ KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *
     if (!call.connected())
         return coleta::kDesconectado;
     AtomicFile file(output);
-    if (!openWorkFile(file, output))
+    const auto workFile = openWorkFile(file, output);
+    if (!workFile)
         return coleta::kSemResposta;
     const auto answer = call.collect(collectionKind, file, [](std::int32_t code) {
         return code == coleta::kTipoInvalido || code == coleta::kNadaAColetar;
@@ -89,8 +90,13 @@ KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *
     // The commit point: the markings are the host's now. Whatever becomes of
     // the confirmation (late, lost, a broken line), the worst is that the
     // clock offers them again next time, each with its NSR.
+    // The parts before one that broke off are confirmed on a connection of
+    // their own: a link that always breaks at the same place still drains the
+    // backlog, run after run.
     if (answer->confirmable)
         call.confirm(answer->lastNsr);
+    else
+        ClockCall(text(host), text(port)).confirm(answer->lastNsr);
     return coleta::kRecebido;
 }
 

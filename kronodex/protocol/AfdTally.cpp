@@ -7,7 +7,6 @@ namespace kronodex::afd {
 namespace {
 
 constexpr std::size_t kTypePosition = 9; // 0-based: the 10th character
-constexpr std::size_t kKeptLine = kTrailerSize + 1; // the trailer and its CR
 
 } // namespace
 
@@ -24,35 +23,18 @@ std::string trailer(std::uint64_t type2, std::uint64_t type3, std::uint64_t type
 
 void RecordTally::feed(std::string_view bytes)
 {
-    m_fedAnything = m_fedAnything || !bytes.empty();
     while (!bytes.empty()) {
         const auto *newline = static_cast<const char *>(std::memchr(bytes.data(), '\n', bytes.size()));
         const std::size_t lineBytes = newline ? std::size_t(newline - bytes.data()) : bytes.size();
         if (m_column <= kTypePosition && kTypePosition - m_column < lineBytes)
             ++m_counts[static_cast<unsigned char>(bytes[kTypePosition - m_column])];
-        if (m_line.size() < kKeptLine)
-            m_line.append(bytes.substr(0, std::min(lineBytes, kKeptLine - m_line.size())));
-        m_lineTooLong = m_lineTooLong || m_column + lineBytes > kKeptLine;
         if (!newline) {
             m_column += lineBytes;
             return;
         }
-        m_lastLine.swap(m_line);
-        m_line.clear();
-        m_lastLineTooLong = m_lineTooLong;
-        m_lineTooLong = false;
         m_column = 0;
         bytes.remove_prefix(lineBytes + 1);
     }
-}
-
-bool RecordTally::wholeFile() const
-{
-    if (!m_fedAnything || m_column != 0 || m_lastLineTooLong || m_lastLine.size() != kKeptLine ||
-        m_lastLine.back() != '\r')
-        return false;
-    const std::string_view last(m_lastLine.data(), kTrailerSize);
-    return last == trailer(count('2'), count('3'), count('4'), count('5'));
 }
 
 } // namespace kronodex::afd

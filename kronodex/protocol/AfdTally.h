@@ -4,7 +4,7 @@
 // streams past: every record is a CR LF line whose 10th character is its type,
 // and the type 9 trailer that ends the file counts the records of types 2, 3,
 // 4 and 5 before it. The clock writes the trailer from its count; the library
-// believes a file only when the trailer agrees with what arrived.
+// believes a file only when it holds together (AfdCheck.h).
 
 #include <array>
 #include <cstdint>
@@ -27,18 +27,9 @@ public:
     void feed(std::string_view bytes);
     std::uint64_t count(char type) const { return m_counts[static_cast<unsigned char>(type)]; }
 
-    // Whether what was fed is a whole AFD file: something, every line ended by
-    // CR LF, the last one a trailer whose counts are those of the records
-    // before it.
-    bool wholeFile() const;
-
 private:
     std::array<std::uint64_t, 256> m_counts{};
-    std::uint64_t m_column = 0;     // of the next byte within its line
-    std::string m_line;             // the line being fed, up to a trailer's size and its CR
-    std::string m_lastLine;         // the last whole line, likewise
-    bool m_lineTooLong = false, m_lastLineTooLong = false;
-    bool m_fedAnything = false;
+    std::uint64_t m_column = 0; // of the next byte within its line
 };
 
 } // namespace kronodex::afd
