@@ -235,3 +235,30 @@ TEST(WireSlow, idleConnectionsDoNotHoldTheClock)
     std::this_thread::sleep_for(2500ms);
     EXPECT_EQ(cadastroFuncionario("127.0.0.1", clock.port(), "I", "12012345672", "Nome", "00000001"), 13);
 }
+
+// Only a complete dotted quad or an IPv6 literal is an address; "007" is a
+// name, looked up in the hosts file (the system would read it as 0.0.0.7).
+TEST(Wire, aNameIsLookedUpAsAName)
+{
+    TestFolder folder;
+    folder.write("hosts", "# comment\n10.0.0.9 outro\n127.0.0.1\tlocalhost 007 # relógio\n::1 0x7f.1\n");
+    const auto addressOf = [&](const std::string &host) {
+        const std::vector<net::Endpoint> found = net::resolve(host, 7510, folder.file("hosts").toStdString());
+        if (found.empty())
+            return std::string("nada");
+        char text[64] = {};
+        const auto *address = reinterpret_cast<const sockaddr *>(found.front().address.data());
+        if (address->sa_family == AF_INET)
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in *>(address)->sin_addr, text, sizeof text);
+        else
+            ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6 *>(address)->sin6_addr, text, sizeof text);
+        return std::string(text);
+    };
+    EXPECT_EQ(addressOf("007"), "127.0.0.1");
+    EXPECT_EQ(addressOf("0x7f.1"), "::1");
+    EXPECT_EQ(addressOf("192.168.001.010"), "192.168.1.10"); // decimal, not octal
+    EXPECT_EQ(addressOf("::1"), "::1");
+    EXPECT_EQ(addressOf("12"), "nada"); // not 0.0.0.12
+    EXPECT_EQ(addressOf("1.2.3"), "nada");
+    EXPECT_EQ(addressOf("256.1.1.1"), "nada");
+}

@@ -1,5 +1,6 @@
 #include "kronodex/protocol/Socket.h"
 
+#include "kronodex/protocol/HostName.h"
 #include "kronodex/protocol/Wire.h"
 
 #include <algorithm>
@@ -196,22 +197,47 @@ std::optional<std::uint16_t> parsePort(std::string_view text)
     return static_cast<std::uint16_t>(value);
 }
 
-std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port)
+namespace {
+
+// What the system's resolver gives host (hosts file, DNS, ...), added to endpoints.
+void addResolved(const std::string &host, std::uint16_t port, std::vector<Endpoint> &endpoints)
 {
-    std::vector<Endpoint> endpoints;
-    if (host.empty() || !startSockets())
-        return endpoints;
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo *addresses = nullptr;
     const std::string service = std::to_string(port);
     if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0)
-        return endpoints;
+        return;
     for (const addrinfo *address = addresses; address; address = address->ai_next)
         endpoints.push_back({address->ai_family,
                              std::string(reinterpret_cast<const char *>(address->ai_addr), address->ai_addrlen)});
     ::freeaddrinfo(addresses);
+}
+
+} // namespace
+
+std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port)
+{
+    return resolve(host, port, systemHostsFile());
+}
+
+std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, const std::string &hostsFile)
+{
+    std::vector<Endpoint> endpoints;
+    if (host.empty() || !startSockets())
+        return endpoints;
+    if (const auto address = dottedQuad(host, port)) {
+        endpoints.push_back(*address);
+    } else if (host.find(':') != std::string::npos || !readAsNumberBySystem(host)) {
+        addResolved(host, port, endpoints); // an IPv6 literal, or a name the system looks up
+    } else {
+        // A name the system would take for a number: the hosts file, then
+        // DNS, where the final dot makes it a name.
+        endpoints = fromHostsFile(hostsFile, host, port);
+        if (host.back() != '.')
+            addResolved(host + ".", port, endpoints);
+    }
     return endpoints;
 }
 

@@ -48,8 +48,11 @@ struct Endpoint {
     int family = 0;
     std::string address;
 };
-// The addresses of host for port; none when the name is unknown.
+// The addresses of host for port; none when the name is unknown. Only a
+// complete IPv4 dotted quad or an IPv6 literal is an address; anything else,
+// "007" included, is a name (HostName.h). hostsFile: the system's, or a test's.
 std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port);
+std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, const std::string &hostsFile);
 
 // Connects to the first of endpoints that answers, all of them within
 // timeout: they are tried in order, each next one started when the one before
