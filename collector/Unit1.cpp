@@ -1,9 +1,11 @@
 #include "collector/Unit1.h"
 
 #include "collector/CollectionOutcome.h"
+#include "collector/MarkingHandover.h"
 #include "collector/PunchFilter.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
+#include "shared/dll1510/ResultCodes.h"
 #include "shared/platform/Dialogs.h"
 #include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
@@ -74,6 +76,7 @@ void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executab
         throw IoError(IoError::Action::EnterFolder, QDir::toNativeSeparators(m_settings.Caminho),
                       QStringLiteral("a pasta não pode ser aberta"));
     m_settings.NumEquip = equipmentNumberFromText(firstArgument);
+    m_equipment = m_settings.NumEquip; // the settings file may give another; this one names the run
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
     ConfigLer(m_settings, ConfigReadMode::ClearAll);
     Timer1->start();
@@ -88,7 +91,8 @@ void TForm1::Timer1Timer()
 void TForm1::Button1Click()
 {
     std::int32_t code = 0;
-    bool anotherRun = false;
+    bool anotherRun = false, setAsideHandedOver = false;
+    MarkingHandover handover(m_settings.Caminho, m_equipment);
     // The filter runs whatever the clock said, on whatever file is there.
     if (!runHandler(this, [&] {
             // One collection per folder at a time: two runs would write and
@@ -99,8 +103,14 @@ void TForm1::Button1Click()
                 anotherRun = true;
                 return;
             }
+            MarkingHandover::setAsideLeftovers(m_settings.Caminho);
+            handover.begin();
             code = collect();
+            if (code != kronodex::coleta::kRecebido)
+                handover.nothingDelivered();
             FiltrarBatidas(m_settings.Caminho);
+            if (endsCollection(code))
+                setAsideHandedOver = handover.composeFile(code == kronodex::coleta::kRecebido);
         })) {
         finish(kCollectorError); // unattended: nobody would close a window left open
         return;
@@ -110,10 +120,21 @@ void TForm1::Button1Click()
         finish(kCollectionFailed);
         return;
     }
-    showStatus(MensagemErroColeta(code));
+    // Markings set aside by an earlier run are received now, even when the
+    // clock had nothing new.
+    showStatus(MensagemErroColeta(setAsideHandedOver ? kronodex::coleta::kRecebido : code));
     platform::processPendingMessages();
     m_pause(kOutcomeShownFor);
-    finish(endsCollection(code) ? kCollected : kCollectionFailed);
+    if (!endsCollection(code)) {
+        finish(kCollectionFailed);
+        return;
+    }
+    // Only now may the host's file be all there is of these markings.
+    if (!runHandler(this, [&] { handover.complete(); })) {
+        finish(kCollectorError);
+        return;
+    }
+    finish(kCollected);
 }
 
 std::int32_t TForm1::collect()

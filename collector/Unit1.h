@@ -48,6 +48,7 @@ private:
     QPushButton *Button1;
     QTimer *Timer1;
     std::unique_ptr<ExclusiveLock> m_collectionLock; // held from the first call to the end
+    QByteArray m_equipment; // from the argument: whose markings batidas.txt holds
     bool m_startupFailed = false;
     std::optional<int> m_exitStatus;
 };

@@ -22,6 +22,7 @@ static QString actionText(IoError::Action action)
     case IoError::Action::Read: return QStringLiteral("ler");
     case IoError::Action::Write: return QStringLiteral("gravar");
     case IoError::Action::Replace: return QStringLiteral("substituir");
+    case IoError::Action::Remove: return QStringLiteral("remover");
     case IoError::Action::EnterFolder: break;
     }
     return QStringLiteral("usar");

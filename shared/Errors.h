@@ -28,7 +28,7 @@ public:
 // cannot be made the current directory.
 class IoError : public KronodexError {
 public:
-    enum class Action { Open, Read, Write, Replace, EnterFolder };
+    enum class Action { Open, Read, Write, Replace, Remove, EnterFolder };
     IoError(Action action, const QString &path, const QString &reason);
     // The failure that just happened on file, with the system's reason for it.
     static IoError of(Action action, const QFileDevice &file);

@@ -15,20 +15,36 @@
 #include <unistd.h>
 #endif
 
+namespace {
+
+IoError unusableLockFile(const QString &path, const QString &reason)
+{
+    return IoError(IoError::Action::Open, QDir::toNativeSeparators(path),
+                   reason + QStringLiteral(". Este arquivo impede duas coletas ao mesmo tempo nesta pasta: "
+                                           "todos os usuários que fazem a coleta precisam poder lê-lo"));
+}
+
+} // namespace
+
 #ifdef _WIN32
 
 // A file opened with no sharing at all: while one process has it open, every
 // other open fails with a sharing violation; the handle goes with the process.
 std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
 {
-    const HANDLE file = ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
-                                      GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr);
+    const auto open = [&](DWORD access) {
+        return ::CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), access, 0,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE file = open(GENERIC_READ | GENERIC_WRITE);
+    // Another user's file may be read-only to us: no sharing holds all the same.
+    if (file == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ACCESS_DENIED)
+        file = open(GENERIC_READ);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
             return nullptr;
-        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), reasonFromWindowsError(error));
+        throw unusableLockFile(path, reasonFromWindowsError(error));
     }
     return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(reinterpret_cast<std::intptr_t>(file)));
 }
@@ -39,9 +55,13 @@ ExclusiveLock::~ExclusiveLock() { ::CloseHandle(reinterpret_cast<HANDLE>(m_handl
 
 std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    // Another user's file is read-only to us, and a lock needs no more.
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), reasonFromErrno(errno));
+        throw unusableLockFile(path, reasonFromErrno(errno));
     int locked;
     while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
@@ -50,7 +70,7 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
         ::close(fd);
         if (error == EWOULDBLOCK)
             return nullptr;
-        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(path), reasonFromErrno(error));
+        throw unusableLockFile(path, reasonFromErrno(error));
     }
     return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(fd));
 }

@@ -1,0 +1,168 @@
+// Markings the clock library handed over reach the host in a status-0 run of
+// their own equipment number, whatever became of the runs in between: the
+// collector's window, offscreen, with a scripted clock that writes batidas.txt.
+
+#include "collector/CollectionOutcome.h"
+#include "collector/MarkingHandover.h"
+#include "collector/Unit1.h"
+#include "tests/support/CurrentDirectory.h"
+#include "tests/support/DialogRecorder.h"
+#include "tests/support/ScriptedClock.h"
+#include "tests/support/TestFolder.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kPisA = "120123456720"; // clock 7's employee
+const QByteArray kPisB = "129999999990"; // clock 8's
+
+QByteArray marking(int nsr, const QByteArray &pis = kPisA)
+{
+    return QByteArray::number(nsr).rightJustified(9, '0') + "3161220260800" + pis;
+}
+
+// batidas.txt as the library writes it: a whole AFD file.
+QByteArray afd(const QByteArrayList &markings)
+{
+    QByteArray file = "0000000001" + QByteArray(222, '0') + "\r\n";
+    for (const QByteArray &line : markings)
+        file += line + "\r\n";
+    return file + "999999999000000000" + QByteArray::number(markings.size()).rightJustified(9, '0') +
+           "0000000000000000009\r\n";
+}
+
+QByteArray lines(const QByteArrayList &markings)
+{
+    QByteArray file;
+    for (const QByteArray &line : markings)
+        file += line + "\r\n";
+    return file;
+}
+
+class Handover : public ::testing::Test {
+protected:
+    TestFolder folder;
+    DialogRecorder boxes;
+    CurrentDirectory restoredAfterwards;
+
+    void SetUp() override
+    {
+        folder.write("Config007.ini", "10.1.1.7\r\n007\r\n\r\n");
+        folder.write("Config008.ini", "10.1.1.8\r\n008\r\n\r\n");
+    }
+
+    // One whole run of equipment: the clock answers codes in turn (then 4),
+    // writing delivered as batidas.txt when it answers 7. The exit status and
+    // the text shown.
+    std::pair<int, QString> runCollector(const QByteArray &equipment, QList<std::int32_t> codes,
+                                         const QByteArray &delivered = {})
+    {
+        ScriptedClock clock;
+        clock.codes = codes;
+        clock.fallbackCode = 4;
+        clock.duringCall = [&] {
+            if (!clock.codes.isEmpty() && clock.codes.first() == 7)
+                folder.write("batidas.txt", delivered);
+        };
+        RecordedPauses pauses;
+        EquipmentSettings settings;
+        TForm1 window(settings, equipment, folder.path(), clock, pauses.function());
+        window.findChild<QTimer *>("Timer1")->stop();
+        window.findChild<QPushButton *>("Button1")->click();
+        return {window.exitStatus().value_or(-1), window.findChild<QLabel *>("Label2")->text()};
+    }
+
+    // A run of equipment killed after the library's 7, before it could end:
+    // its record on disk, and the file the library wrote.
+    void killedAfterDelivery(const QByteArray &equipment, const QByteArray &delivered)
+    {
+        MarkingHandover(folder.path(), equipment).begin();
+        folder.write("batidas.txt", delivered);
+    }
+
+    QStringList leftovers() const
+    {
+        QStringList names = folder.entries();
+        names.removeAll("Config007.ini");
+        names.removeAll("Config008.ini");
+        names.removeAll("coleta.lock");
+        names.removeAll("batidas.txt");
+        return names;
+    }
+};
+
+} // namespace
+
+// Killed after its 7, a run of 7 leaves its markings; a run of 8 in between
+// neither hands them over nor loses them; the next run of 7 hands them over
+// even when the clock has nothing new, and then nothing of it is left.
+TEST_F(Handover, aKilledRunsMarkingsComeWithTheNextRunOfItsNumberOnly)
+{
+    killedAfterDelivery("007", afd({marking(2), marking(3)}));
+
+    EXPECT_EQ(runCollector("8", {7}, afd({marking(40, kPisB)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(40, kPisB)}));
+    EXPECT_EQ(runCollector("8", {8}).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), ""); // not clock 8's, and not clock 7's either
+
+    const auto [status, text] = runCollector("7", {8});
+    EXPECT_EQ(status, kCollected);
+    EXPECT_EQ(text, QStringLiteral("Recebido com sucesso"));
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
+    EXPECT_EQ(leftovers(), QStringList());
+
+    EXPECT_EQ(runCollector("7", {8}).second, QStringLiteral("Não existem marcações a serem coletadas"));
+    EXPECT_EQ(folder.read("batidas.txt"), "");
+}
+
+// What was set aside comes first, the clock's new markings after it, each once
+// (a confirmation the killed run never sent brings some again); a line the
+// killed run left cut off is no marking.
+TEST_F(Handover, setAsideAndNewMarkingsComeOnceEachInOrder)
+{
+    killedAfterDelivery("007", afd({marking(2), marking(3)}) + marking(4).left(20));
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(3), marking(4), marking(5)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4), marking(5)}));
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+// Killed twice before a run of 7 could end: both deliveries are kept, and a
+// run that could not reach the clock keeps them too.
+TEST_F(Handover, setAsideMarkingsWaitThroughFailedRuns)
+{
+    killedAfterDelivery("007", afd({marking(2)}));
+    killedAfterDelivery("007", afd({marking(2), marking(3)}));
+    EXPECT_EQ(runCollector("7", {}).first, kCollectionFailed); // six times "Relógio Desconectado"
+    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
+}
+
+// A run that got nothing from the library, killed or not, leaves nothing to
+// hand over: the file before it was the host's already.
+TEST_F(Handover, aRunThatGotNothingSetsNothingAside)
+{
+    folder.write("batidas.txt", lines({marking(40, kPisB)})); // a status-0 run of 8 left it
+    MarkingHandover(folder.path(), "007").begin();             // 7 killed while calling
+    EXPECT_EQ(runCollector("7", {}).first, kCollectionFailed);
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), "");
+}
+
+// A filter that fails after the library's 7 (a folder in the way of its work
+// file): status 2, and the markings reach the host once the folder is gone.
+TEST_F(Handover, markingsOfARunWhoseFilterFailedComeLater)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir("batidas.tmp"));
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollectorError);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(4)})).first, kCollectorError);
+    ASSERT_TRUE(QDir(folder.path()).rmdir("batidas.tmp"));
+    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4)}));
+}
