@@ -1,0 +1,146 @@
+// The real collector killed between the library's 7 and its exit, with runs of
+// another equipment number in between: every marking of clock 7 reaches a
+// status-0 batidas.txt of 7, and none reaches one of 8.
+
+#include "shared/dll1510/ClockLibrary.h"
+#include "tests/support/Emulator.h"
+#include "tests/support/TestFolder.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kPisA = "12012345672", kPisB = "12345678900";
+
+struct Clock {
+    TestFolder data;
+    std::unique_ptr<Emulator> emulator;
+    QByteArray pis;
+};
+
+class CollectorRuns : public ::testing::Test {
+protected:
+    TestFolder suite;
+
+    void SetUp() override
+    {
+        for (const char *file : {"RecKronodex", "libKronodex.so"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/") + file, suite.file(file)));
+    }
+    void startClock(Clock &clock, const QByteArray &pis, const QString &settings)
+    {
+        clock.emulator = std::make_unique<Emulator>(clock.data.file("relogio"));
+        clock.pis = pis;
+        suite.write(settings, "127.0.0.1\r\n\r\n" + clock.emulator->port() + "\r\n");
+        LinkedClockLibrary library;
+        ASSERT_EQ(library.cadastroFuncionario("127.0.0.1", clock.emulator->port(), "I", pis, "Nome", "00000001"), 13);
+    }
+    // RecKronodex equipment, as the host starts it, to its end.
+    int collect(const QString &equipment, const QStringList &prefix = {})
+    {
+        QProcess run;
+        const QStringList arguments = prefix + QStringList{suite.file("RecKronodex"), equipment};
+        run.start(arguments.first(), arguments.mid(1));
+        EXPECT_TRUE(run.waitForFinished(120000));
+        return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+    }
+};
+
+// The PIS of each marking line of a batidas.txt, by NSR.
+QMultiMap<QByteArray, quint64> markingsByPis(const QByteArray &file)
+{
+    QMultiMap<QByteArray, quint64> found;
+    for (const QByteArray &line : file.split('\n'))
+        if (line.size() >= 34 && line[9] == '3')
+            found.insert(line.mid(23, 11), line.left(9).toULongLong());
+    return found;
+}
+
+} // namespace
+
+TEST_F(CollectorRuns, killedBetweenTheLibrarysSevenAndItsExitNothingIsLost)
+{
+    Clock a, b;
+    startClock(a, kPisA, "Config007.ini");
+    startClock(b, kPisB, "Config008.ini");
+    std::mt19937 random(20261217);
+    quint64 punchedA = 0;
+    QSet<quint64> receivedA;
+    int kills = 0;
+    // A strict host: it reads batidas.txt only after a run that ended with status 0.
+    auto hostReads = [&](const QString &equipment) {
+        const auto markings = markingsByPis(suite.read("batidas.txt"));
+        if (equipment == "7") {
+            for (const quint64 nsr : markings.values(kPisA))
+                receivedA.insert(nsr);
+        } else {
+            EXPECT_FALSE(markings.contains(kPisA)) << "markings of clock 7 in a run of 8";
+        }
+    };
+
+    const QString confirmed = QStringLiteral("coletaMarcacao -> 7");
+    for (int trial = 0; trial < 8; ++trial) {
+        const int count = std::uniform_int_distribution<int>(200, 20000)(random);
+        ASSERT_TRUE(a.emulator->punch(kPisA, {}, count));
+        punchedA += quint64(count);
+
+        const int before = int(a.emulator->log().count(confirmed));
+        QProcess run;
+        run.start(suite.file("RecKronodex"), {QStringLiteral("7")});
+        ASSERT_TRUE(run.waitForStarted());
+        // Once the clock has let go of the markings: the filter, the hand-over,
+        // the outcome's two seconds or the last step.
+        ASSERT_TRUE(a.emulator->waitForLog(confirmed, before + 1, 60000));
+        QThread::msleep(std::uniform_int_distribution<unsigned>(0, 2600)(random));
+        if (run.state() == QProcess::Running) {
+            ::kill(pid_t(run.processId()), SIGKILL);
+            ++kills;
+        }
+        ASSERT_TRUE(run.waitForFinished(60000));
+        if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
+            hostReads("7");
+
+        ASSERT_TRUE(b.emulator->punch(kPisB, {}, 50));
+        ASSERT_EQ(collect("8"), 0);
+        hostReads("8");
+        if (trial % 3 == 2) { // and one with nothing new for 8
+            ASSERT_EQ(collect("8"), 0);
+            hostReads("8");
+        }
+    }
+    ASSERT_EQ(collect("7"), 0);
+    hostReads("7");
+
+    EXPECT_GT(kills, 0);
+    int lost = 0;
+    for (quint64 nsr = 2; nsr < punchedA + 2; ++nsr) // NSR 1 is the employee's registration
+        lost += !receivedA.contains(nsr);
+    EXPECT_EQ(lost, 0) << "of " << punchedA << " markings; runs killed: " << kills;
+}
+
+// A lock file that another user created (read-only to us) blocks nobody: the
+// next user's run collects.
+TEST_F(CollectorRuns, theLockFileOfAnotherUserIsTakenAllTheSame)
+{
+    Clock a;
+    startClock(a, kPisA, "Config007.ini");
+    ASSERT_TRUE(a.emulator->punch(kPisA, {}, 5));
+    suite.write("coleta.lock", "");
+    ASSERT_EQ(::chmod(QFile::encodeName(suite.file("coleta.lock")).constData(), 0444), 0);
+    QStringList asAnotherUser;
+    if (::geteuid() == 0) { // root may write anything: the run goes as nobody
+        ASSERT_EQ(::chmod(QFile::encodeName(suite.path()).constData(), 0777), 0);
+        asAnotherUser = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    }
+    EXPECT_EQ(collect("7", asAnotherUser), 0);
+    EXPECT_EQ(markingsByPis(suite.read("batidas.txt")).size(), 5);
+}
