@@ -33,7 +33,9 @@ TfrmEnvia::TfrmEnvia(EquipmentSettings &settings, const QByteArray &firstArgumen
     cmdFECHAR->setGeometry(8, 157, 89, 25);
     lst->setObjectName(QStringLiteral("lst"));
     lst->setGeometry(104, 16, 279, 165);
-    lst->setUniformItemSizes(true);
+    // Every line readable whole: a wider one scrolls sideways, never cut with "…".
+    lst->setTextElideMode(Qt::ElideNone);
+    lst->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     lst->setSelectionMode(QAbstractItemView::SingleSelection);
 
     connect(cmdFUNCIONARIOS, &QPushButton::clicked, this, &TfrmEnvia::cmdFUNCIONARIOSClick);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -344,4 +345,25 @@ TEST_F(SenderWindow, clicksMadeDuringASendAreDropped)
     click("cmdEMPRESA"); // after the send, a click works as ever
     ASSERT_EQ(clock.calls.size(), 3);
     EXPECT_EQ(clock.calls.last().first(), "cadastroEmpresa");
+}
+
+// A line wider than the list is shown whole, with a scroll bar to reach its
+// end; the list keeps its place and size.
+TEST_F(SenderWindow, aLongLineIsReadableWhole)
+{
+    folder.write("fun_sai.txt", employeeLine("22", "Bruno", kPisB, "I") + "\r\n");
+    clock.codes = {2147483647};
+    open();
+    const auto *list = window->findChild<QListWidget *>("lst");
+    const QRect geometry = list->geometry();
+    click("cmdFUNCIONARIOS");
+    QApplication::processEvents();
+    const QListWidgetItem *longest = list->item(2);
+    ASSERT_EQ(longest->text(), QStringLiteral("Falha ao enviar funcionario... Erro inesperado 2147483647"));
+    const int textWidth = list->fontMetrics().horizontalAdvance(longest->text());
+    ASSERT_GT(textWidth, list->viewport()->width()); // the case: wider than the list
+    EXPECT_GE(list->visualItemRect(longest).width(), textWidth);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    EXPECT_TRUE(list->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(list->geometry(), geometry);
 }
