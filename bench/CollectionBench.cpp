@@ -7,7 +7,7 @@
 
 #include "bench/PeakMemory.h"
 #include "collector/PunchFilter.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "tests/support/BuiltClockLibrary.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/ThrottlingProxy.h"
 
@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     const qint64 markings = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
     QTemporaryDir folder;
     Emulator clock(folder.filePath(QStringLiteral("relogio")));
-    LinkedClockLibrary library;
+    ClockLibrary &library = builtClockLibrary();
     library.cadastroFuncionario("127.0.0.1", clock.port(), "I", "12012345672", "Jos\xe9", "00000001");
     constexpr qint64 kPerRequest = 1000000; // the emulator's cap on one punch request
     for (qint64 done = 0; done < markings; done += kPerRequest)

@@ -5,7 +5,7 @@
 
 #include "sender/RegistrationSender.h"
 #include "shared/EquipmentSettings.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "tests/support/BuiltClockLibrary.h"
 #include "shared/platform/Platform.h"
 #include "tests/support/Emulator.h"
 
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
     exportFile.close();
     QFile(settings.pathOf(QStringLiteral("envio_ok.txt"))).open(QIODevice::WriteOnly);
 
-    LinkedClockLibrary library;
+    ClockLibrary &library = builtClockLibrary();
     SilentProgress progress;
     RegistrationSender sender(settings, library, &platform::sleep, progress);
     QElapsedTimer timer;

@@ -1,8 +1,9 @@
 #include "collector/CollectorProgram.h"
 
 #include "collector/CollectionOutcome.h"
-#include "collector/Unit1.h"
 #include "shared/EquipmentSettings.h"
+#include "shared/RunLog.h"
+#include "shared/platform/BoundedCall.h"
 #include "shared/platform/Dialogs.h"
 #include "shared/platform/Platform.h"
 
@@ -11,17 +12,30 @@
 static constexpr int kUnattendedBoxMs = 10000;
 
 int runRecKronodex(const QStringList &arguments, const QString &executableFolder, ClockLibrary &clock,
-                   PauseFunction pause)
+                   PauseFunction pause, std::chrono::milliseconds callBound)
 {
     // Started by the host with nobody at the screen: no box may wait forever.
     dialogs::setUnattended(kUnattendedBoxMs);
     EquipmentSettings settings;
     TForm1 form1(settings, platform::firstArgument(arguments).value_or(QByteArray()), executableFolder, clock,
-                 std::move(pause));
+                 std::move(pause), callBound);
     if (form1.startupFailed())
         return kCollectorError;
     form1.show();
     const int status = QApplication::exec();
+    if (form1.abandonedCall()) // the call is still inside the library: nothing may wait for it
+        platform::endProcessNow(form1.exitStatus().value_or(kCollectionFailed));
     // Closed by hand before the run ended: the markings did not arrive.
     return form1.exitStatus().value_or(status == 0 ? kCollectionFailed : status);
+}
+
+int reportUnusableClockLibrary(const QString &executableFolder, const QString &why)
+{
+    dialogs::setUnattended(kUnattendedBoxMs);
+    RunLog log;
+    log.open(executableFolder, QStringLiteral("RecKronodex"));
+    log.write(QStringLiteral("Aviso: ") + why);
+    dialogs::show(nullptr, dialogs::Kind::Error, why);
+    log.write(QStringLiteral("Fim: status %1").arg(kCollectorError));
+    return kCollectorError;
 }

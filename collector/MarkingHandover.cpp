@@ -75,8 +75,8 @@ void forEachMarkingLine(const QString &path, const std::function<void(const QByt
 }
 
 // target := the marking lines of first, then those of second that are not
-// among them, each ended by CR LF; whole or not at all.
-void writeUnion(const QString &target, const QString &tempPath, const QString &first, const QString &second)
+// among them, each ended by CR LF; whole or not at all. How many came from first.
+qint64 writeUnion(const QString &target, const QString &tempPath, const QString &first, const QString &second)
 {
     AtomicFileWriter out(target, tempPath);
     QSet<QByteArray> kept;
@@ -96,6 +96,7 @@ void writeUnion(const QString &target, const QString &tempPath, const QString &f
                 write(line);
         });
     out.commit();
+    return kept.size();
 }
 
 void removeFile(const QString &path)
@@ -149,15 +150,21 @@ void MarkingHandover::begin()
 
 void MarkingHandover::nothingDelivered() { removeFile(recordPath()); }
 
-bool MarkingHandover::composeFile(bool delivered)
+qint64 MarkingHandover::composeFile(bool delivered)
 {
     const QString markings = m_folder + hostfiles::name(hostfiles::kMarkings);
-    const bool setAside = isRegularFile(setAsidePath());
-    if (delivered && !setAside)
-        return false; // the filtered file is the hand-over as it stands
-    writeUnion(markings, m_folder + hostfiles::name(hostfiles::kMarkingsWork), setAsidePath(),
-               delivered ? markings : QString());
-    return setAside;
+    if (delivered && !isRegularFile(setAsidePath()))
+        return 0; // the filtered file is the hand-over as it stands
+    return writeUnion(markings, m_folder + hostfiles::name(hostfiles::kMarkingsWork), setAsidePath(),
+                      delivered ? markings : QString());
+}
+
+qint64 MarkingHandover::markingsInFile() const
+{
+    QFile file(m_folder + hostfiles::name(hostfiles::kMarkings));
+    qint64 lines = 0;
+    forEachMarkingLine(file.fileName(), [&](const QByteArray &) { ++lines; });
+    return lines;
 }
 
 void MarkingHandover::complete()

@@ -37,9 +37,10 @@ public:
     // After the filter, for a run that ends well: batidas.txt becomes the
     // markings set aside for this number, then (delivered: a 7) the filtered
     // new ones that are not among them; with neither, it is emptied, as no
-    // marking of another clock may reach the host as this one's. True when
-    // it holds set-aside markings.
-    bool composeFile(bool delivered);
+    // marking of another clock may reach the host as this one's. How many
+    // set-aside markings it holds.
+    qint64 composeFile(bool delivered);
+    qint64 markingsInFile() const; // what batidas.txt hands over
     // The very last step of a status-0 run.
     void complete();
 

@@ -3,9 +3,11 @@
 #include "collector/CollectionOutcome.h"
 #include "collector/MarkingHandover.h"
 #include "collector/PunchFilter.h"
+#include "shared/Cp1252.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
 #include "shared/dll1510/ResultCodes.h"
+#include "shared/platform/BoundedCall.h"
 #include "shared/platform/Dialogs.h"
 #include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
@@ -14,7 +16,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -26,8 +30,9 @@ constexpr int kOutcomeShownFor = 2000;
 } // namespace
 
 TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, const QString &executableFolder,
-               ClockLibrary &clock, PauseFunction pause, QWidget *parent)
+               ClockLibrary &clock, PauseFunction pause, std::chrono::milliseconds callBound, QWidget *parent)
     : QWidget(parent, Qt::Window), m_settings(settings), m_clock(clock), m_pause(std::move(pause)),
+      m_callBound(callBound),
       Label3(new QLabel(QStringLiteral("Status"), this)),
       Label2(new QLabel(QStringLiteral("Aguarde, processando..."), this)), lblNUM(new QLabel(QStringLiteral("0"), this)),
       ProgressBar1(new QProgressBar(this)), Button1(new QPushButton(QStringLiteral("Button1"), this)),
@@ -64,8 +69,12 @@ TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, con
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
     platform::centerOnScreen(this);
+    // Every box's text goes to the log too, for whoever asks what happened.
+    dialogs::setTranscript([this](const QString &text) { m_log.write(QStringLiteral("Aviso: ") + text); });
     m_startupFailed = !runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
 }
+
+TForm1::~TForm1() { dialogs::setTranscript({}); }
 
 void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executableFolder)
 {
@@ -78,6 +87,9 @@ void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executab
     m_settings.NumEquip = equipmentNumberFromText(firstArgument);
     m_equipment = m_settings.NumEquip; // the settings file may give another; this one names the run
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
+    m_log.open(m_settings.Caminho, QStringLiteral("RecKronodex"),
+               QStringLiteral("equipamento ") + cp1252::toUnicode(m_equipment));
+    m_log.write(QStringLiteral("Início da coleta"));
     ConfigLer(m_settings, ConfigReadMode::ClearAll);
     Timer1->start();
 }
@@ -91,7 +103,8 @@ void TForm1::Timer1Timer()
 void TForm1::Button1Click()
 {
     std::int32_t code = 0;
-    bool anotherRun = false, setAsideHandedOver = false;
+    bool anotherRun = false;
+    qint64 setAsideHandedOver = 0;
     MarkingHandover handover(m_settings.Caminho, m_equipment);
     // The filter runs whatever the clock said, on whatever file is there.
     if (!runHandler(this, [&] {
@@ -105,12 +118,21 @@ void TForm1::Button1Click()
             }
             MarkingHandover::setAsideLeftovers(m_settings.Caminho);
             handover.begin();
-            code = collect();
+            const std::optional<std::int32_t> last = collect();
+            if (!last)
+                return; // a call that never returned: nothing is filtered
+            code = *last;
             if (code != kronodex::coleta::kRecebido)
                 handover.nothingDelivered();
             FiltrarBatidas(m_settings.Caminho);
-            if (endsCollection(code))
+            if (endsCollection(code)) {
                 setAsideHandedOver = handover.composeFile(code == kronodex::coleta::kRecebido);
+                m_log.write(QStringLiteral("batidas.txt com %1 marcações para o sistema%2")
+                                .arg(handover.markingsInFile())
+                                .arg(setAsideHandedOver > 0
+                                         ? QStringLiteral(" (%1 guardadas de uma coleta anterior)").arg(setAsideHandedOver)
+                                         : QString()));
+            }
         })) {
         finish(kCollectorError); // unattended: nobody would close a window left open
         return;
@@ -120,9 +142,17 @@ void TForm1::Button1Click()
         finish(kCollectionFailed);
         return;
     }
+    if (m_abandonedCall) {
+        dialogs::show(this, dialogs::Kind::Error,
+                      QStringLiteral("A biblioteca do relógio não respondeu em %1 minutos; a coleta foi interrompida. "
+                                     "O relógio guarda as marcações para a próxima coleta.")
+                          .arg(m_callBound.count() / 60000.0, 0, 'g', 3));
+        finish(kCollectionFailed);
+        return;
+    }
     // Markings set aside by an earlier run are received now, even when the
     // clock had nothing new.
-    showStatus(MensagemErroColeta(setAsideHandedOver ? kronodex::coleta::kRecebido : code));
+    showStatus(MensagemErroColeta(setAsideHandedOver > 0 ? kronodex::coleta::kRecebido : code));
     platform::processPendingMessages();
     m_pause(kOutcomeShownFor);
     if (!endsCollection(code)) {
@@ -137,19 +167,41 @@ void TForm1::Button1Click()
     finish(kCollected);
 }
 
-std::int32_t TForm1::collect()
+std::optional<std::int32_t> TForm1::collect()
 {
     // Kept at 0 for the look of the bar: the run shows no progress, only that it is busy.
     ProgressBar1->setMinimum(0);
     showStatus(QStringLiteral("Recebendo Marcações"));
     std::int32_t code = 0;
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= kMaxAttempts; ++attempt) {
         // The window repaints its status before the library blocks the thread.
         platform::processPendingMessages();
         // A settings file without an address: the host application's convention
         // is that the equipment number then names the clock on the network.
-        const QByteArray &host = m_settings.IP.isEmpty() ? m_settings.NumEquip : m_settings.IP;
-        code = m_clock.coletaMarcacao(host, m_settings.Porta, hostfiles::kMarkings, "N");
+        const QByteArray host = m_settings.IP.isEmpty() ? m_settings.NumEquip : m_settings.IP;
+        const QByteArray port = m_settings.Porta;
+        QElapsedTimer took;
+        took.start();
+        // A maker's library may never return: the run ends all the same, and
+        // with it the folder's lock.
+        const std::optional<std::int32_t> answer = platform::callWithin(
+            [clock = &m_clock, host, port] { return clock->coletaMarcacao(host, port, hostfiles::kMarkings, "N"); },
+            m_callBound);
+        if (!answer) {
+            m_abandonedCall = true;
+            m_log.write(QStringLiteral("Tentativa %1 de %2: a biblioteca do relógio não respondeu em %3 s")
+                            .arg(attempt)
+                            .arg(kMaxAttempts)
+                            .arg(m_callBound.count() / 1000));
+            return std::nullopt;
+        }
+        code = *answer;
+        m_log.write(QStringLiteral("Tentativa %1 de %2: código %3 (%4), %5 s")
+                        .arg(attempt)
+                        .arg(kMaxAttempts)
+                        .arg(code)
+                        .arg(MensagemErroColeta(code))
+                        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(took.elapsed() / 1000.0, 'f', 1)));
         m_pause(kPauseAfterCall);
         if (endsCollection(code))
             break;
@@ -170,6 +222,7 @@ void TForm1::showStatus(const QString &text)
 
 void TForm1::finish(int status)
 {
+    m_log.write(QStringLiteral("Fim: status %1").arg(status));
     m_collectionLock.reset(); // the run is over: the next one may start
     m_exitStatus = status;
     QCoreApplication::exit(status);

@@ -1,16 +1,26 @@
 // RecKronodex N: collects the markings of clock N into batidas.txt, unattended.
 
 #include "collector/CollectorProgram.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "shared/dll1510/LoadedClockLibrary.h"
 #include "shared/platform/Platform.h"
 
 #include <QApplication>
+
+// Tests build a copy of the program that gives a call up sooner.
+#ifdef KRONODEX_TEST_CALL_BOUND_MS
+static constexpr std::chrono::milliseconds kCallBound{KRONODEX_TEST_CALL_BOUND_MS};
+#else
+static constexpr std::chrono::milliseconds kCallBound = TForm1::kCallBound;
+#endif
 
 int main(int argc, char **argv)
 {
     platform::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RecKronodex"));
-    LinkedClockLibrary clock;
-    return runRecKronodex(QApplication::arguments(), platform::executableFolder(), clock, &platform::sleep);
+    const QString folder = platform::executableFolder();
+    auto clock = LoadedClockLibrary::load(folder);
+    if (!clock.library)
+        return reportUnusableClockLibrary(folder, clock.error);
+    return runRecKronodex(QApplication::arguments(), folder, *clock.library, &platform::sleep, kCallBound);
 }

@@ -1,7 +1,8 @@
 // EnvKronodex N: sends the employer and the employees to clock N.
 
 #include "sender/SenderProgram.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "shared/dll1510/LoadedClockLibrary.h"
+#include "shared/platform/Dialogs.h"
 #include "shared/platform/Platform.h"
 
 #include <QApplication>
@@ -11,6 +12,10 @@ int main(int argc, char **argv)
     platform::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("EnvKronodex"));
-    LinkedClockLibrary clock;
-    return runEnvKronodex(QApplication::arguments(), platform::executableFolder(), clock, &platform::sleep);
+    auto clock = LoadedClockLibrary::load(platform::executableFolder());
+    if (!clock.library) {
+        dialogs::show(nullptr, dialogs::Kind::Error, clock.error);
+        return 1;
+    }
+    return runEnvKronodex(QApplication::arguments(), platform::executableFolder(), *clock.library, &platform::sleep);
 }

@@ -4,7 +4,7 @@
 #include "collector/CollectionOutcome.h"
 #include "collector/Unit1.h"
 #include "sender/uKronodex.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "tests/support/BuiltClockLibrary.h"
 #include "shared/dll1510/Kronodex.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
@@ -88,7 +88,7 @@ protected:
 
     void registerEmployees()
     {
-        LinkedClockLibrary library;
+        ClockLibrary &library = builtClockLibrary();
         for (const QByteArray &pis : {kPisJose, kPisMaria})
             ASSERT_EQ(library.cadastroFuncionario("127.0.0.1", clock->port(), "I", pis, "Nome", "00000001"), 13);
     }
@@ -105,7 +105,7 @@ TEST_F(Suite, registrationsSentFromTheWindowReachTheClock)
                                     employeeLine("1004", "Jo\xe3o", kPisJoao, "A") + "\r\n");
     DialogRecorder boxes;
     EquipmentSettings settings;
-    LinkedClockLibrary library;
+    ClockLibrary &library = builtClockLibrary();
     RecordedPauses pauses;
     TfrmEnvia window(settings, "7", folder.path(), library, pauses.function());
     window.show();
@@ -127,7 +127,7 @@ TEST_F(Suite, registrationsSentFromTheWindowReachTheClock)
     EXPECT_TRUE(boxes.boxes.isEmpty());
 
     // Everything the clock holds, unfiltered.
-    ASSERT_EQ(coletaMarcacao("127.0.0.1", clock->port(), folder.file("tudo.txt").toLocal8Bit(), "T"), 7);
+    ASSERT_EQ(builtClockLibrary().coletaMarcacao("127.0.0.1", clock->port(), folder.file("tudo.txt").toLocal8Bit(), "T"), 7);
     const QByteArrayList afd = folder.read("tudo.txt").split('\n');
     EXPECT_TRUE(afd.value(1).startsWith("0000000012"));
     EXPECT_TRUE(afd.value(1).contains("Padaria S\xe3o Jo\xe3o Ltda"));
@@ -152,7 +152,7 @@ TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
     // A second collection finds nothing new.
     DialogRecorder boxes;
     EquipmentSettings settings;
-    LinkedClockLibrary library;
+    ClockLibrary &library = builtClockLibrary();
     RecordedPauses pauses;
     TForm1 window(settings, "7", folder.path(), library, pauses.function());
     EXPECT_EQ(runCollectorWindow(window), QStringLiteral("Não existem marcações a serem coletadas"));
@@ -182,7 +182,7 @@ TEST_P(SuiteFaults, failedCollectionIsReportedAndLosesNothing)
 
     DialogRecorder boxes;
     EquipmentSettings settings;
-    LinkedClockLibrary library;
+    ClockLibrary &library = builtClockLibrary();
     RecordedPauses pauses;
     QElapsedTimer timer;
     timer.start();

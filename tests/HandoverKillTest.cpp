@@ -2,10 +2,11 @@
 // another equipment number in between: every marking of clock 7 reaches a
 // status-0 batidas.txt of 7, and none reaches one of 8.
 
-#include "shared/dll1510/ClockLibrary.h"
+#include "tests/support/BuiltClockLibrary.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/TestFolder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -41,7 +42,7 @@ protected:
         clock.emulator = std::make_unique<Emulator>(clock.data.file("relogio"));
         clock.pis = pis;
         suite.write(settings, "127.0.0.1\r\n\r\n" + clock.emulator->port() + "\r\n");
-        LinkedClockLibrary library;
+        ClockLibrary &library = builtClockLibrary();
         ASSERT_EQ(library.cadastroFuncionario("127.0.0.1", clock.emulator->port(), "I", pis, "Nome", "00000001"), 13);
     }
     // RecKronodex equipment, as the host starts it, to its end.
@@ -143,4 +144,41 @@ TEST_F(CollectorRuns, theLockFileOfAnotherUserIsTakenAllTheSame)
     }
     EXPECT_EQ(collect("7", asAnotherUser), 0);
     EXPECT_EQ(markingsByPis(suite.read("batidas.txt")).size(), 5);
+}
+
+// A clock library that never returns ends the run all the same (here after
+// 3 s, 10 minutes in the program the host runs): status 1, its reason on
+// standard error and in the log, the lock let go; what it wrote whole is
+// handed over by the next run, and its cut line is not.
+TEST_F(CollectorRuns, aLibraryThatNeverReturnsEndsTheRun)
+{
+    const QString hanging = QStringLiteral(KRONODEX_BIN_DIR "/hanging/");
+    for (const char *file : {"RecKronodex", "libKronodex.so"}) {
+        QFile::remove(suite.file(file));
+        ASSERT_TRUE(QFile::copy(hanging + file, suite.file(file)));
+    }
+    suite.write("Config007.ini", "127.0.0.1\r\n\r\n1\r\n");
+    QProcess run;
+    QElapsedTimer took;
+    took.start();
+    run.start(suite.file("RecKronodex"), {QStringLiteral("7")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_LT(took.elapsed(), 30000); // the bound, then the box that closes after 10 s
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_TRUE(run.readAllStandardError().contains("RecKronodex: A biblioteca do rel\xc3\xb3gio n\xc3\xa3o respondeu"));
+    EXPECT_TRUE(suite.read("RecKronodex.log").contains("n\xe3o respondeu"));
+
+    for (const char *file : {"RecKronodex", "libKronodex.so"}) {
+        QFile::remove(suite.file(file));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/") + file, suite.file(file)));
+    }
+    Clock a;
+    startClock(a, kPisA, "Config007.ini");
+    ASSERT_TRUE(a.emulator->punch(kPisA, {}, 3));
+    EXPECT_EQ(collect("7"), 0);
+    const QByteArray handed = suite.read("batidas.txt");
+    EXPECT_TRUE(handed.startsWith("000000900316122026080012012345672\r\n000000901316122026080112012345672\r\n"));
+    EXPECT_FALSE(handed.contains("000000902"));
+    EXPECT_EQ(markingsByPis(handed).size(), 5);
 }

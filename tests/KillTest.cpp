@@ -1,7 +1,7 @@
 // The collector and the clock killed at random moments of a collection and its
 // filter: batidas.txt is always a whole file, and no acknowledged marking is lost.
 
-#include "shared/dll1510/ClockLibrary.h"
+#include "tests/support/BuiltClockLibrary.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/TestFolder.h"
 
@@ -51,7 +51,7 @@ TEST(Kills, atRandomMomentsNothingIsLostOrHalfWritten)
     Emulator clock(clockData.file("relogio"));
     auto configure = [&] { suite.write("Config007.ini", "127.0.0.1\r\n007\r\n" + clock.port() + "\r\n"); };
     configure();
-    LinkedClockLibrary library;
+    ClockLibrary &library = builtClockLibrary();
     ASSERT_EQ(library.cadastroFuncionario("127.0.0.1", clock.port(), "I", kPis, "Nome", "00000001"), 13);
 
     std::mt19937 random(20261216);

@@ -10,6 +10,7 @@
 #include "tests/support/ScriptedClock.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -93,6 +94,7 @@ protected:
         names.removeAll("Config008.ini");
         names.removeAll("coleta.lock");
         names.removeAll("batidas.txt");
+        names.removeAll("RecKronodex.log");
         return names;
     }
 };
@@ -165,4 +167,28 @@ TEST_F(Handover, markingsOfARunWhoseFilterFailedComeLater)
     ASSERT_TRUE(QDir(folder.path()).rmdir("batidas.tmp"));
     EXPECT_EQ(runCollector("7", {8}).first, kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4)}));
+}
+
+// The log in the folder tells a person what each run did, in Windows-1252
+// with CR LF lines.
+TEST_F(Handover, theLogTellsWhatEachRunDid)
+{
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {}).first, kCollectionFailed);
+    const QByteArray log = folder.read("RecKronodex.log");
+    ASSERT_TRUE(log.endsWith("\r\n"));
+    QByteArrayList lines = log.split('\n');
+    lines.removeLast();
+    for (const QByteArray &line : lines) {
+        EXPECT_TRUE(line.endsWith('\r')) << line.toStdString();
+        EXPECT_TRUE(QDateTime::fromString(QString::fromLatin1(line.left(19)), QStringLiteral("dd/MM/yyyy HH:mm:ss")).isValid())
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(" equipamento 007: ")) << line.toStdString();
+    }
+    const auto has = [&](const QByteArray &text) { return log.contains(text); };
+    EXPECT_TRUE(has("Tentativa 1 de 6: c\xf3" "digo 7 (Recebido com sucesso)"));
+    EXPECT_TRUE(has("batidas.txt com 1 marca\xe7\xf5" "es para o sistema"));
+    EXPECT_TRUE(has("Fim: status 0"));
+    EXPECT_TRUE(has("Tentativa 6 de 6: c\xf3" "digo 4 (Rel\xf3gio Desconectado)"));
+    EXPECT_TRUE(has("Fim: status 1"));
 }

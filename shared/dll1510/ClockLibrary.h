@@ -5,7 +5,8 @@
 #include <cstdint>
 
 // The three operations of the time-clock library, as the windows use them. Each
-// program's main block binds this to the real library; tests script the codes.
+// program's main block binds this to the library beside it (LoadedClockLibrary.h);
+// tests script the codes.
 // Every text is Windows-1252.
 class ClockLibrary {
 public:
@@ -20,16 +21,4 @@ public:
                                              const QByteArray &name, const QByteArray &badge) = 0;
     virtual std::int32_t coletaMarcacao(const QByteArray &host, const QByteArray &port, const QByteArray &fileName,
                                         const QByteArray &kind) = 0;
-};
-
-// Calls the library the program was linked against.
-class LinkedClockLibrary final : public ClockLibrary {
-public:
-    std::int32_t cadastroEmpresa(const QByteArray &host, const QByteArray &port, const QByteArray &identifierType,
-                                 const QByteArray &identifier, const QByteArray &cei, const QByteArray &companyName,
-                                 const QByteArray &address) override;
-    std::int32_t cadastroFuncionario(const QByteArray &host, const QByteArray &port, const QByteArray &operation,
-                                     const QByteArray &pis, const QByteArray &name, const QByteArray &badge) override;
-    std::int32_t coletaMarcacao(const QByteArray &host, const QByteArray &port, const QByteArray &fileName,
-                                const QByteArray &kind) override;
 };

@@ -14,7 +14,15 @@ static Hook &currentHook()
     return hook;
 }
 
+static Transcript &currentTranscript()
+{
+    static Transcript transcript;
+    return transcript;
+}
+
 static int unattendedCloseAfterMs = 0; // 0: a person is there
+
+void setTranscript(Transcript transcript) { currentTranscript() = std::move(transcript); }
 
 void setHook(Hook hook) { currentHook() = std::move(hook); }
 
@@ -33,6 +41,8 @@ void show(QWidget *parent, Kind kind, const QString &text)
 {
     if (unattendedCloseAfterMs > 0)
         logLine(text);
+    if (currentTranscript())
+        currentTranscript()(text);
     if (currentHook()) {
         currentHook()(kind, text);
         return;

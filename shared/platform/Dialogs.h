@@ -18,6 +18,10 @@ void show(QWidget *parent, Kind kind, const QString &text);
 using Hook = std::function<void(Kind kind, const QString &text)>;
 void setHook(Hook hook);
 
+// Every box's text also goes to the transcript while one is set (a log).
+using Transcript = std::function<void(const QString &text)>;
+void setTranscript(Transcript transcript);
+
 // For a program that runs with nobody at the screen: from now on every box also
 // goes to standard error as one line, and closes by itself after closeAfterMs
 // if nobody presses OK.

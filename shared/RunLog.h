@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// A log for people, in the programs' folder (RecKronodex.log): one line per
+// event, dated, in Windows-1252 with CR LF so that Notepad shows it as it is.
+// Each line reaches the file in one write before write() returns, so a killed
+// run leaves every line it finished. The file never passes kFileBytes: its
+// older lines then roll over to one older file (RecKronodex-anterior.log), so
+// the two together stay within twice that. The log never fails a run: a line
+// that cannot be written is dropped.
+class RunLog {
+public:
+    static constexpr qint64 kFileBytes = 1 << 20;
+
+    RunLog() = default; // writes nothing, until open()
+    // subject starts every line after its date ("equipamento 007").
+    void open(const QString &folder, const QString &program, const QString &subject = {});
+    void write(const QString &event);
+
+    static QString fileName(const QString &program);      // "RecKronodex.log"
+    static QString olderFileName(const QString &program); // "RecKronodex-anterior.log"
+
+private:
+    void rollOver();
+
+    QString m_path;
+    QString m_olderPath;
+    QString m_subject;
+};

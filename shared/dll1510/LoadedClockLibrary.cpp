@@ -1,0 +1,117 @@
+#include "shared/dll1510/LoadedClockLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace {
+
+// The width a library file was built for, from its header (PE or ELF); none
+// when it is neither.
+std::optional<int> bitsOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(64);
+    if (head.startsWith("\x7f" "ELF") && head.size() > 4)
+        return head[4] == 1 ? std::optional(32) : head[4] == 2 ? std::optional(64) : std::nullopt;
+    if (!head.startsWith("MZ") || head.size() < 64)
+        return std::nullopt;
+    const auto byteAt = [](const QByteArray &bytes, int at) { return quint32(quint8(bytes[at])); };
+    const quint32 peOffset = byteAt(head, 60) | byteAt(head, 61) << 8 | byteAt(head, 62) << 16 | byteAt(head, 63) << 24;
+    if (!file.seek(peOffset))
+        return std::nullopt;
+    const QByteArray pe = file.read(6);
+    if (pe.size() < 6 || !pe.startsWith(QByteArray("PE\0\0", 4)))
+        return std::nullopt;
+    const quint32 machine = byteAt(pe, 4) | byteAt(pe, 5) << 8;
+    if (machine == 0x14c) // i386
+        return 32;
+    if (machine == 0x8664 || machine == 0xaa64) // x86-64, ARM64
+        return 64;
+    return std::nullopt;
+}
+
+// name, then name@N and _name@N: how 32-bit __stdcall exports may be written.
+template <typename Function>
+Function resolve(QLibrary &library, const char *name, int argumentBytes)
+{
+    const QByteArray plain(name);
+    const QByteArray decorated = plain + '@' + QByteArray::number(argumentBytes);
+    for (const QByteArray &symbol : {plain, decorated, '_' + decorated})
+        if (const QFunctionPointer function = library.resolve(symbol.constData()))
+            return reinterpret_cast<Function>(function);
+    return nullptr;
+}
+
+constexpr int kProgramBits = int(sizeof(void *) * 8);
+
+} // namespace
+
+QString LoadedClockLibrary::fileName()
+{
+#ifdef _WIN32
+    return QStringLiteral("Kronodex.dll");
+#else
+    return QStringLiteral("libKronodex.so");
+#endif
+}
+
+LoadedClockLibrary::Loaded LoadedClockLibrary::load(const QString &folder)
+{
+    const QString path = QDir(folder).absoluteFilePath(fileName());
+    const auto failure = [&](const QString &why) {
+        return Loaded{nullptr, QStringLiteral("Não foi possível usar a biblioteca do relógio '%1': %2.")
+                                   .arg(QDir::toNativeSeparators(path), why)};
+    };
+    if (!QFileInfo(path).isFile())
+        return failure(QStringLiteral("o arquivo não está na pasta dos programas"));
+    const std::optional<int> bits = bitsOf(path);
+    if (!bits)
+        return failure(QStringLiteral("não é uma biblioteca que este sistema possa carregar"));
+    if (*bits != kProgramBits)
+        return failure(QStringLiteral("é de %1 bits; estes programas são de %2 bits").arg(*bits).arg(kProgramBits));
+
+    std::unique_ptr<LoadedClockLibrary> library(new LoadedClockLibrary);
+    library->m_library.setFileName(path);
+    if (!library->m_library.load())
+        return failure(QStringLiteral("o sistema não conseguiu carregá-la"));
+    library->m_empresa = resolve<Empresa>(library->m_library, "cadastroEmpresa", 28);
+    library->m_funcionario = resolve<Funcionario>(library->m_library, "cadastroFuncionario", 24);
+    library->m_coleta = resolve<Coleta>(library->m_library, "coletaMarcacao", 16);
+    for (const auto &[found, name] : {std::pair{library->m_empresa != nullptr, "cadastroEmpresa"},
+                                      std::pair{library->m_funcionario != nullptr, "cadastroFuncionario"},
+                                      std::pair{library->m_coleta != nullptr, "coletaMarcacao"}})
+        if (!found)
+            return failure(QStringLiteral("não tem a função %1").arg(QLatin1String(name)));
+    return Loaded{std::move(library), {}};
+}
+
+// QByteArray always keeps a NUL after its data, so constData() is a C string.
+// A text holding a NUL byte reaches the library cut there, as any C caller would send it.
+
+std::int32_t LoadedClockLibrary::cadastroEmpresa(const QByteArray &host, const QByteArray &port,
+                                                 const QByteArray &identifierType, const QByteArray &identifier,
+                                                 const QByteArray &cei, const QByteArray &companyName,
+                                                 const QByteArray &address)
+{
+    return m_empresa(host.constData(), port.constData(), identifierType.constData(), identifier.constData(),
+                     cei.constData(), companyName.constData(), address.constData());
+}
+
+std::int32_t LoadedClockLibrary::cadastroFuncionario(const QByteArray &host, const QByteArray &port,
+                                                     const QByteArray &operation, const QByteArray &pis,
+                                                     const QByteArray &name, const QByteArray &badge)
+{
+    return m_funcionario(host.constData(), port.constData(), operation.constData(), pis.constData(),
+                         name.constData(), badge.constData());
+}
+
+std::int32_t LoadedClockLibrary::coletaMarcacao(const QByteArray &host, const QByteArray &port,
+                                                const QByteArray &fileName, const QByteArray &kind)
+{
+    return m_coleta(host.constData(), port.constData(), fileName.constData(), kind.constData());
+}

@@ -1,0 +1,62 @@
+#include "shared/platform/BoundedCall.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+// Shared with the thread, which may outlive the wait.
+struct PendingCall {
+    std::function<std::int32_t()> call;
+    std::atomic<bool> done{false};
+    std::int32_t result = 0; // once done
+};
+
+constexpr int kPollMs = 20;
+
+} // namespace
+
+std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::chrono::milliseconds bound)
+{
+    auto pending = std::make_shared<PendingCall>();
+    pending->call = std::move(call);
+    std::thread([pending] {
+        pending->result = pending->call();
+        pending->done.store(true, std::memory_order_release);
+    }).detach();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(kPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (pending->done.load(std::memory_order_acquire) || elapsed.elapsed() >= bound.count())
+            loop.quit();
+    });
+    poll.start();
+    // The loop is left early when the application is asked to quit (its
+    // window closed): the call goes on all the same.
+    while (!pending->done.load(std::memory_order_acquire) && elapsed.elapsed() < bound.count())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!pending->done.load(std::memory_order_acquire))
+        return std::nullopt;
+    return pending->result;
+}
+
+void endProcessNow(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace platform
