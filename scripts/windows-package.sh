@@ -59,92 +59,20 @@ done
 [ -f "$suite/$runtime" ] || { echo "O runtime do MinGW ($runtime) não foi encontrado" >&2; exit 1; }
 find "$suite" -name '*.exe' -o -name '*.dll' | xargs "$arch-w64-mingw32-strip" --strip-unneeded
 
-# The texts for Windows users: Windows-1252 with CR LF, as Notepad expects.
-windows_text() { iconv -f UTF-8 -t WINDOWS-1252 | sed 's/$/\r/'; }
-windows_text > "$suite/LEIA-ME.txt" <<EOF
-Kronodex para Windows ($bits bits)
-==================================
-
-EnvKronodex.exe N   envia a empresa (emp_sai.txt) e os funcionários (fun_sai.txt)
-                    ao relógio N e grava os aceitos em envio_ok.txt.
-RecKronodex.exe N   coleta as marcações do relógio N em batidas.txt.
-ConKronodex.exe N   edita o endereço e a porta do relógio N (ConfigNNN.ini).
-
-Requisitos
-----------
-Windows 10 versão 1809 ou mais nova, ou Windows 11. O pacote de 32 bits (x86)
-roda também no Windows de 64 bits.
-
-Instalação
-----------
-1. Copie o conteúdo desta pasta (os arquivos .exe e .dll e as pastas platforms
-   e styles) diretamente para a pasta onde o sistema de folha de pagamento
-   grava emp_sai.txt e fun_sai.txt e lê envio_ok.txt e batidas.txt; não para
-   uma subpasta dela. Os programas leem e gravam esses arquivos na pasta deles
-   mesmos.
-2. Essa pasta precisa permitir gravação a quem usa os programas: não use uma
-   pasta dentro de "Arquivos de Programas" (Program Files).
-3. Coloque ao lado dos programas o Kronodex.dll do fabricante do relógio. Ele
-   não vem neste pacote.
-4. Rode ConKronodex.exe com o número do relógio (por exemplo: ConKronodex.exe 7)
-   e informe o endereço IP e a porta do relógio.
-5. A porta do relógio precisa estar liberada no firewall entre o computador e o
-   relógio.
-
-Os programas não são assinados digitalmente: na primeira vez, o SmartScreen
-ou o antivírus podem pedir confirmação antes de executá-los.
-
-Como o sistema de folha chama os programas
-------------------------------------------
-Cada programa recebe o número do relógio como primeiro argumento e trabalha na
-pasta dele mesmo:
-    ConKronodex.exe 7   uma vez, para informar o endereço e a porta do relógio 7
-    EnvKronodex.exe 7   janela do operador; esvazia envio_ok.txt ao abrir e grava
-                        nele o PIS de cada funcionário aceito
-    RecKronodex.exe 7   sem operador; ao terminar, o código de saída diz o que houve:
-                        0  marcações recebidas em batidas.txt (ou nenhuma a coletar)
-                        1  o relógio não entregou as marcações, ou outra coleta
-                           estava em andamento nesta pasta
-                        2  erro (argumento, ConfigNNN.ini ou batidas.txt); o texto
-                           sai também na saída de erro (stderr)
-
-32 ou 64 bits
--------------
-Os programas e o Kronodex.dll precisam ter o mesmo número de bits, e este
-pacote é de $bits bits. A maioria dos Kronodex.dll de fabricantes é de 32 bits:
-para esses, use o pacote x86. Se os bits não combinarem, o Windows não inicia
-EnvKronodex.exe nem RecKronodex.exe (erro 0xc000007b, ou aviso de que o
-Kronodex.dll não é compatível); use então o outro pacote.
-
-Para ver de quantos bits é um Kronodex.dll, abra o PowerShell na pasta dele e
-rode:
-    \$b = [IO.File]::ReadAllBytes("Kronodex.dll"); [BitConverter]::ToUInt16(\$b, [BitConverter]::ToInt32(\$b, 60) + 4)
-332 quer dizer 32 bits (pacote x86); 34404 quer dizer 64 bits (pacote x64).
-EOF
+# The texts for Windows users (packaging/), in Windows-1252 with CR LF, as
+# Notepad expects.
+windows_text() { # FILE: its text for this package
+  sed -e "s/@BITS@/$bits/g" -e "s/@NAME@/$name/g" "$1" | iconv -f UTF-8 -t WINDOWS-1252 | sed 's/$/\r/'
+}
+windows_text packaging/LEIA-ME.txt > "$suite/LEIA-ME.txt"
 
 demo="$stage/$name-simulador"
 mkdir -p "$demo"
 cp "$build/bin/Kronodex.dll" "$demo/"
 "$arch-w64-mingw32-strip" --strip-unneeded "$demo/Kronodex.dll"
-windows_text > "$demo/LEIA-ME.txt" <<EOF
-Kronodex.dll de demonstração ($bits bits)
-=========================================
-
-Este Kronodex.dll não fala com um relógio de verdade: fala com o SimKronodex,
-o relógio emulado do Kronodex, para experimentar os programas sem relógio.
-
-1. Copie o Kronodex.dll para a pasta dos programas ($name), no lugar do
-   Kronodex.dll do fabricante.
-2. Numa máquina Linux da rede (ou no WSL), compile o Kronodex e inicie o
-   relógio emulado com dados de exemplo:
-       SimKronodex seed --data relogio
-       SimKronodex --listen 0.0.0.0 --port 7510 --data relogio
-3. Rode ConKronodex.exe 7 e informe o endereço dessa máquina e a porta 7510.
-4. RecKronodex.exe 7 coleta as marcações de exemplo; EnvKronodex.exe 7 envia
-   emp_sai.txt e fun_sai.txt.
-
-Para voltar ao relógio de verdade, coloque de novo o Kronodex.dll do fabricante.
-EOF
+windows_text packaging/LEIA-ME-simulador.txt > "$demo/LEIA-ME.txt"
+source scripts/demo-exports.sh
+write_demo_exports "$demo"
 
 mkdir -p dist
 rm -f "dist/$name.zip" "dist/$name-simulador.zip"

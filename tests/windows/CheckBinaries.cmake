@@ -1,8 +1,9 @@
 # Checks the Windows programs and our Kronodex.dll as the makers' DLL would see
 # them, from their headers alone (so the 32-bit build is checked where it
-# cannot run): the machine, the programs' manifests, exactly the three
-# undecorated clock functions imported from Kronodex.dll, and exactly those
-# three exported by ours.
+# cannot run): the machine, the programs' manifests, no program that imports
+# Kronodex.dll (they load it when they start, so a missing or wrong one is
+# their message, not the loader's), and exactly the three undecorated clock
+# functions exported by ours.
 #   cmake -DOBJDUMP=... -DBIN=... -DFORMAT=pei-i386|pei-x86-64 -P CheckBinaries.cmake
 
 set(clock_functions cadastroEmpresa cadastroFuncionario coletaMarcacao)
@@ -22,27 +23,6 @@ function(expect condition message)
   endif()
 endfunction()
 
-# The names imported from Kronodex.dll: the lines of its block in objdump -p.
-function(kronodex_imports text out)
-  set(names "")
-  set(inside OFF)
-  string(REPLACE "\n" ";" lines "${text}")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "DLL Name: (.*)$")
-      string(TOLOWER "${CMAKE_MATCH_1}" dll)
-      if(dll STREQUAL "kronodex.dll")
-        set(inside ON)
-      else()
-        set(inside OFF)
-      endif()
-    elseif(inside AND line MATCHES "^[ \t]+[0-9a-f]+[ \t]+[0-9]+[ \t]+([A-Za-z_][A-Za-z_@0-9]*)[ \t]*$")
-      list(APPEND names ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
-  list(SORT names)
-  set(${out} "${names}" PARENT_SCOPE)
-endfunction()
-
 foreach(file EnvKronodex.exe RecKronodex.exe ConKronodex.exe Kronodex.dll)
   objdump_of(${file} -f header)
   string(FIND "${header}" "file format ${FORMAT}" at)
@@ -60,18 +40,14 @@ foreach(program EnvKronodex.exe RecKronodex.exe ConKronodex.exe)
   endif()
 endforeach()
 
-foreach(program EnvKronodex.exe RecKronodex.exe)
+foreach(program EnvKronodex.exe RecKronodex.exe ConKronodex.exe)
   objdump_of(${program} -p imports)
-  kronodex_imports("${imports}" names)
-  if(NOT names STREQUAL "${clock_functions}")
-    set(failures "${failures}\n  ${program} imports from Kronodex.dll: '${names}'")
+  string(TOLOWER "${imports}" imports)
+  string(FIND "${imports}" "dll name: kronodex.dll" at)
+  if(NOT at EQUAL -1)
+    set(failures "${failures}\n  ${program} imports Kronodex.dll: the loader would stop it before our message")
   endif()
 endforeach()
-objdump_of(ConKronodex.exe -p imports)
-kronodex_imports("${imports}" names)
-if(names)
-  set(failures "${failures}\n  ConKronodex.exe needs no clock library, but imports '${names}'")
-endif()
 
 # Ours exports exactly the three functions, undecorated, and needs nothing
 # beside it but Windows itself.
@@ -94,4 +70,4 @@ endforeach()
 if(failures)
   message(FATAL_ERROR "Windows binaries in ${BIN}:${failures}")
 endif()
-message(STATUS "${FORMAT}: the programs import exactly ${clock_functions} from Kronodex.dll; ours exports exactly them")
+message(STATUS "${FORMAT}: no program imports Kronodex.dll; ours exports exactly ${clock_functions}")

@@ -137,4 +137,22 @@ wait "$program" || status=$?
 [ "$status" -eq 0 ] || fail "RecKronodex.exe: status $status"
 [ "$(wc -l < batidas.txt)" -eq "$markings" ] || fail "batidas.txt: $(wc -l < batidas.txt) linhas, esperadas $markings"
 LC_ALL=C grep -qv $'^.........3.*\r$' batidas.txt && fail "batidas.txt tem linhas que não são marcações em CR LF"
+echo "RecKronodex.exe 7 sem Kronodex.dll, e com um de outra largura"
+# The program loads the clock library itself: the loader's box never shows,
+# and the host gets status 2 with the reason on standard error (in the
+# Windows code page: only its plain letters are looked for).
+refused_for() {
+  local status=0
+  wine ./RecKronodex.exe 7 2> "$work/recusa.err" || status=$?
+  [ "$status" -eq 2 ] || fail "RecKronodex.exe: status $status, esperado 2 ($1)"
+  LC_ALL=C grep -q "$1" "$work/recusa.err" || fail "RecKronodex.exe não disse \"$1\": $(cat "$work/recusa.err")"
+}
+mv Kronodex.dll "$work/Kronodex.dll"
+refused_for "pasta dos programas"
+other=x86 bits=64 other_bits=32
+[ "$arch" = x86 ] && other=x64 bits=32 other_bits=64
+"$(gnu_arch "$other")-w64-mingw32-gcc-posix" -shared -o Kronodex.dll -x c - <<< 'int kronodex_de_outra_largura;'
+refused_for "de $other_bits bits; estes programas s.o de $bits bits"
+mv "$work/Kronodex.dll" Kronodex.dll
+
 echo "Windows $(arch_title "$arch") ponta a ponta: $markings marcações coletadas; capturas em $work"
