@@ -1,7 +1,9 @@
 #include "collector/CollectorProgram.h"
 
 #include "collector/CollectionOutcome.h"
+#include "shared/Cp1252.h"
 #include "shared/EquipmentSettings.h"
+#include "shared/Errors.h"
 #include "shared/RunLog.h"
 #include "shared/platform/BoundedCall.h"
 #include "shared/platform/Dialogs.h"
@@ -29,11 +31,18 @@ int runRecKronodex(const QStringList &arguments, const QString &executableFolder
     return form1.exitStatus().value_or(status == 0 ? kCollectionFailed : status);
 }
 
-int reportUnusableClockLibrary(const QString &executableFolder, const QString &why)
+int reportUnusableClockLibrary(const QStringList &arguments, const QString &executableFolder, const QString &why)
 {
     dialogs::setUnattended(kUnattendedBoxMs);
+    QString subject;
+    try {
+        subject = QStringLiteral("equipamento ") +
+                  cp1252::toUnicode(equipmentNumberFromText(platform::firstArgument(arguments).value_or(QByteArray())));
+    } catch (const KronodexError &) {
+        // An argument no run would take: the line goes without it.
+    }
     RunLog log;
-    log.open(executableFolder, QStringLiteral("RecKronodex"));
+    log.open(executableFolder, QStringLiteral("RecKronodex"), subject);
     log.write(QStringLiteral("Aviso: ") + why);
     dialogs::show(nullptr, dialogs::Kind::Error, why);
     log.write(QStringLiteral("Fim: status %1").arg(kCollectorError));

@@ -18,4 +18,4 @@ int runRecKronodex(const QStringList &arguments, const QString &executableFolder
 // When the clock library beside the program cannot be used: says why, the
 // collector's way (a box that closes by itself, standard error, the log), and
 // returns status 2.
-int reportUnusableClockLibrary(const QString &executableFolder, const QString &why);
+int reportUnusableClockLibrary(const QStringList &arguments, const QString &executableFolder, const QString &why);

@@ -27,6 +27,15 @@ namespace {
 constexpr int kMaxAttempts = 6;
 constexpr int kPauseAfterCall = 100;
 constexpr int kOutcomeShownFor = 2000;
+
+// "10 minutos", "3 segundos".
+QString spokenDuration(std::chrono::milliseconds duration)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    if (seconds >= 60 && seconds % 60 == 0)
+        return QStringLiteral("%1 minutos").arg(seconds / 60);
+    return QStringLiteral("%1 segundos").arg(seconds);
+}
 } // namespace
 
 TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, const QString &executableFolder,
@@ -144,9 +153,9 @@ void TForm1::Button1Click()
     }
     if (m_abandonedCall) {
         dialogs::show(this, dialogs::Kind::Error,
-                      QStringLiteral("A biblioteca do relógio não respondeu em %1 minutos; a coleta foi interrompida. "
+                      QStringLiteral("A biblioteca do relógio não respondeu em %1; a coleta foi interrompida. "
                                      "O relógio guarda as marcações para a próxima coleta.")
-                          .arg(m_callBound.count() / 60000.0, 0, 'g', 3));
+                          .arg(spokenDuration(m_callBound)));
         finish(kCollectionFailed);
         return;
     }
@@ -189,10 +198,10 @@ std::optional<std::int32_t> TForm1::collect()
             m_callBound);
         if (!answer) {
             m_abandonedCall = true;
-            m_log.write(QStringLiteral("Tentativa %1 de %2: a biblioteca do relógio não respondeu em %3 s")
+            m_log.write(QStringLiteral("Tentativa %1 de %2: a biblioteca do relógio não respondeu em %3")
                             .arg(attempt)
                             .arg(kMaxAttempts)
-                            .arg(m_callBound.count() / 1000));
+                            .arg(spokenDuration(m_callBound)));
             return std::nullopt;
         }
         code = *answer;

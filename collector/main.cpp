@@ -21,6 +21,6 @@ int main(int argc, char **argv)
     const QString folder = platform::executableFolder();
     auto clock = LoadedClockLibrary::load(folder);
     if (!clock.library)
-        return reportUnusableClockLibrary(folder, clock.error);
+        return reportUnusableClockLibrary(QApplication::arguments(), folder, clock.error);
     return runRecKronodex(QApplication::arguments(), folder, *clock.library, &platform::sleep, kCallBound);
 }
