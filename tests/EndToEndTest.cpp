@@ -157,7 +157,9 @@ TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
     TForm1 window(settings, "7", folder.path(), library, pauses.function());
     EXPECT_EQ(runCollectorWindow(window), QStringLiteral("Não existem marcações a serem coletadas"));
     EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollected));
-    EXPECT_EQ(markingLines().size(), 3); // the earlier file, filtered again, unchanged
+    // Nothing new, and nothing of the earlier file: the host would book it twice,
+    // or, after a run of another clock, to the wrong one.
+    EXPECT_EQ(folder.read("batidas.txt"), "");
 }
 
 struct FaultCase {
@@ -213,15 +215,14 @@ TEST_F(Suite, collectorEndsWithAFailureStatusWhenTheClockIsDown)
 
 TEST_F(Suite, anotherLibraryBesideTheProgramsReplacesOurs)
 {
-    // The programs look for the library in their own folder first, as on Windows.
+    // The programs load the library from their own folder when they start, as
+    // on Windows: the system's loader does not look for it.
     const QString elf = folder.file("RecKronodex");
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), elf});
     ASSERT_TRUE(readelf.waitForFinished());
     const QByteArray dynamic = readelf.readAllStandardOutput();
-    EXPECT_TRUE(dynamic.contains("RUNPATH")) << dynamic.constData();
-    EXPECT_TRUE(dynamic.contains("[$ORIGIN]"));
-    EXPECT_TRUE(dynamic.contains("[libKronodex.so]"));
+    EXPECT_FALSE(dynamic.contains("[libKronodex.so]")) << dynamic.constData();
 
     QProcess nm;
     nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), folder.file("libKronodex.so")});
@@ -235,9 +236,10 @@ TEST_F(Suite, anotherLibraryBesideTheProgramsReplacesOurs)
     QFile::remove(folder.file("libKronodex.so"));
     QProcess missing;
     missing.start(elf, {QStringLiteral("7")});
-    ASSERT_TRUE(missing.waitForFinished(10000));
-    EXPECT_NE(missing.exitCode(), 0);
-    EXPECT_TRUE(missing.readAllStandardError().contains("libKronodex.so"));
+    ASSERT_TRUE(missing.waitForFinished(30000)); // its box closes after 10 s
+    EXPECT_EQ(missing.exitCode(), kCollectorError);
+    EXPECT_TRUE(missing.readAllStandardError().contains(
+        "libKronodex.so': o arquivo n\xc3\xa3o est\xc3\xa1 na pasta dos programas."));
 }
 
 // Started by the host with nobody at the screen, the collector never waits on a
