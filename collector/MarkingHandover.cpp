@@ -123,7 +123,8 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
     const QStringList records =
         QDir(folder).entryList({kRecordPrefix + QLatin1Char('*') + kRecordSuffix}, QDir::Files | QDir::Hidden);
     for (const QString &name : records) {
-        const QString equipment = name.mid(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordSuffix.size());
+        const QString equipment =
+            name.mid(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordSuffix.size());
         const MarkingHandover leftover(folder, cp1252::fromUnicode(equipment));
         QFile record(leftover.recordPath());
         if (!record.open(QIODevice::ReadOnly))

@@ -111,42 +111,13 @@ void TForm1::Timer1Timer()
 
 void TForm1::Button1Click()
 {
-    std::int32_t code = 0;
-    bool anotherRun = false;
-    qint64 setAsideHandedOver = 0;
     MarkingHandover handover(m_settings.Caminho, m_equipment);
-    // The filter runs whatever the clock said, on whatever file is there.
-    if (!runHandler(this, [&] {
-            // One collection per folder at a time: two runs would write and
-            // filter one batidas.txt together, and markings the clock let go
-            // of would be lost between them. The lock is kept until the end.
-            m_collectionLock = ExclusiveLock::tryTake(m_settings.pathOf(hostfiles::name(hostfiles::kCollectionLock)));
-            if (!m_collectionLock) {
-                anotherRun = true;
-                return;
-            }
-            MarkingHandover::setAsideLeftovers(m_settings.Caminho);
-            handover.begin();
-            const std::optional<std::int32_t> last = collect();
-            if (!last)
-                return; // a call that never returned: nothing is filtered
-            code = *last;
-            if (code != kronodex::coleta::kRecebido)
-                handover.nothingDelivered();
-            FiltrarBatidas(m_settings.Caminho);
-            if (endsCollection(code)) {
-                setAsideHandedOver = handover.composeFile(code == kronodex::coleta::kRecebido);
-                m_log.write(QStringLiteral("batidas.txt com %1 marcações para o sistema%2")
-                                .arg(handover.markingsInFile())
-                                .arg(setAsideHandedOver > 0
-                                         ? QStringLiteral(" (%1 guardadas de uma coleta anterior)").arg(setAsideHandedOver)
-                                         : QString()));
-            }
-        })) {
+    std::optional<Collected> collected;
+    if (!runHandler(this, [&] { collected = collectAndHandOver(handover); })) {
         finish(kCollectorError); // unattended: nobody would close a window left open
         return;
     }
-    if (anotherRun) { // touches nothing: the other run is collecting
+    if (!collected) { // touches nothing: the other run is collecting
         dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Outra coleta está em andamento nesta pasta"));
         finish(kCollectionFailed);
         return;
@@ -161,10 +132,10 @@ void TForm1::Button1Click()
     }
     // Markings set aside by an earlier run are received now, even when the
     // clock had nothing new.
-    showStatus(MensagemErroColeta(setAsideHandedOver > 0 ? kronodex::coleta::kRecebido : code));
+    showStatus(MensagemErroColeta(collected->setAsideHandedOver > 0 ? kronodex::coleta::kRecebido : collected->code));
     platform::processPendingMessages();
     m_pause(kOutcomeShownFor);
-    if (!endsCollection(code)) {
+    if (!endsCollection(collected->code)) {
         finish(kCollectionFailed);
         return;
     }
@@ -174,6 +145,38 @@ void TForm1::Button1Click()
         return;
     }
     finish(kCollected);
+}
+
+std::optional<TForm1::Collected> TForm1::collectAndHandOver(MarkingHandover &handover)
+{
+    // One collection per folder at a time: two runs would write and filter
+    // one batidas.txt together, and markings the clock let go of would be
+    // lost between them. The lock is kept until the end.
+    m_collectionLock = ExclusiveLock::tryTake(m_settings.pathOf(hostfiles::name(hostfiles::kCollectionLock)));
+    if (!m_collectionLock)
+        return std::nullopt;
+    MarkingHandover::setAsideLeftovers(m_settings.Caminho);
+    handover.begin();
+    Collected collected;
+    const std::optional<std::int32_t> last = collect();
+    if (!last)
+        return collected; // a call that never returned: nothing is filtered
+    collected.code = *last;
+    if (collected.code != kronodex::coleta::kRecebido)
+        handover.nothingDelivered();
+    // The filter runs whatever the clock said, on whatever file is there.
+    FiltrarBatidas(m_settings.Caminho);
+    if (endsCollection(collected.code)) {
+        collected.setAsideHandedOver = handover.composeFile(collected.code == kronodex::coleta::kRecebido);
+        const QString setAside =
+            collected.setAsideHandedOver > 0
+                ? QStringLiteral(" (%1 guardadas de uma coleta anterior)").arg(collected.setAsideHandedOver)
+                : QString();
+        m_log.write(QStringLiteral("batidas.txt com %1 marcações para o sistema%2")
+                        .arg(handover.markingsInFile())
+                        .arg(setAside));
+    }
+    return collected;
 }
 
 std::optional<std::int32_t> TForm1::collect()

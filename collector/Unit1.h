@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class MarkingHandover;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -44,6 +45,13 @@ private:
     void FormCreate(const QByteArray &firstArgument, const QString &executableFolder);
     void Timer1Timer();
     void Button1Click();
+    struct Collected {
+        std::int32_t code = 0;            // the clock's last answer
+        qint64 setAsideHandedOver = 0;    // markings of earlier runs in batidas.txt
+    };
+    // The lock, what earlier runs left, the calls, the filter and the file for
+    // the host; nothing when another run holds the folder. Raises IoError.
+    std::optional<Collected> collectAndHandOver(MarkingHandover &handover);
     std::optional<std::int32_t> collect(); // the clock's last answer; none when a call never returned
     void showStatus(const QString &text);
     void finish(int status);

@@ -140,7 +140,8 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
         return net::sendAll(connection, result(coleta::kNadaAColetar), kClientSilence) == net::Status::Ok;
     }
     offeredNsr = collection->lastNsr;
-    for (std::uint64_t seen = m_offered.load(); seen < offeredNsr && !m_offered.compare_exchange_weak(seen, offeredNsr);) {
+    std::uint64_t seen = m_offered.load();
+    while (seen < offeredNsr && !m_offered.compare_exchange_weak(seen, offeredNsr)) {
     }
     logRequest("coletaMarcacao (envio)", static_cast<long long>(collection->lastNsr));
 
