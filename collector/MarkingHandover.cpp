@@ -1,6 +1,7 @@
 #include "collector/MarkingHandover.h"
 
 #include "shared/Cp1252.h"
+#include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
@@ -99,6 +100,15 @@ qint64 writeUnion(const QString &target, const QString &tempPath, const QString 
     return kept.size();
 }
 
+bool isEquipmentNumberOfARun(const QByteArray &number)
+{
+    try {
+        return equipmentNumberFromText(number) == number;
+    } catch (const KronodexError &) {
+        return false;
+    }
+}
+
 void removeFile(const QString &path)
 {
     QFile file(path);
@@ -120,12 +130,19 @@ QString MarkingHandover::setAsidePath() const { return m_folder + kSetAsidePrefi
 void MarkingHandover::setAsideLeftovers(const QString &folder)
 {
     const QString markings = folder + hostfiles::name(hostfiles::kMarkings);
-    const QStringList records =
-        QDir(folder).entryList({kRecordPrefix + QLatin1Char('*') + kRecordSuffix}, QDir::Files | QDir::Hidden);
-    for (const QString &name : records) {
+    QDir dir(folder);
+    dir.setNameFilters({kRecordPrefix + QLatin1Char('*') + kRecordSuffix});
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    for (const QString &name : dir.entryList()) {
         const QString equipment =
             name.mid(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordSuffix.size());
-        const MarkingHandover leftover(folder, cp1252::fromUnicode(equipment));
+        // Only a name a run writes: any other is not ours, and no run's
+        // markings may be set aside for a number no run has.
+        bool encodable = false;
+        const QByteArray number = cp1252::fromUnicode(equipment, &encodable);
+        if (!encodable || !isEquipmentNumberOfARun(number))
+            continue;
+        const MarkingHandover leftover(folder, number);
         QFile record(leftover.recordPath());
         if (!record.open(QIODevice::ReadOnly))
             throw IoError::of(IoError::Action::Open, record);
@@ -170,8 +187,9 @@ qint64 MarkingHandover::markingsInFile() const
 
 void MarkingHandover::complete()
 {
-    // The record first: should the run die between the two, what was set
-    // aside comes again, and nothing is set aside twice.
-    removeFile(recordPath());
+    // What was set aside first: should the run die between the two (or the
+    // second fail), the record makes the next run set the whole file aside
+    // again, so markings may come again but none is lost.
     removeFile(setAsidePath());
+    removeFile(recordPath());
 }

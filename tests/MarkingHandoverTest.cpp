@@ -192,3 +192,29 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
     EXPECT_TRUE(has("Tentativa 6 de 6: c\xf3" "digo 4 (Rel\xf3gio Desconectado)"));
     EXPECT_TRUE(has("Fim: status 1"));
 }
+
+// When what was set aside cannot be removed at the end (here a folder stands
+// under its name), the run says so and its markings still come later.
+TEST_F(Handover, aSetAsideFileThatCannotGoKeepsTheMarkingsForLater)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath("batidas007.pendentes/x"));
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollectorError);
+    EXPECT_EQ(runCollector("7", {8}).first, kCollectorError);
+    ASSERT_TRUE(QDir(folder.file("batidas007.pendentes")).removeRecursively());
+    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
+}
+
+// Names that no run writes are not records of a run: they block no one and
+// nothing is set aside for them.
+TEST_F(Handover, namesThatNoRunWritesAreLeftAlone)
+{
+    folder.write("batidas.txt", lines({marking(2)}));
+    for (const QString &name : {QStringLiteral("COLETA007.ANDAMENTO"), QStringLiteral("coleta\u0100.andamento"),
+                                QStringLiteral("coleta.andamento"), QStringLiteral("coleta7.andamento")})
+        folder.write(name, "ausente\r\n");
+    EXPECT_EQ(runCollector("8", {7}, afd({marking(40, kPisB)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(40, kPisB)}));
+    for (const QString &name : folder.entries())
+        EXPECT_FALSE(name.endsWith(QStringLiteral(".pendentes"))) << name.toStdString();
+}

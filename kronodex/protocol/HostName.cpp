@@ -12,6 +12,7 @@
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <resolv.h>
 #include <sys/socket.h>
 #endif
 
@@ -106,6 +107,20 @@ std::vector<Endpoint> fromHostsFile(const std::string &path, const std::string &
             }
     }
     return found;
+}
+
+std::vector<std::string> searchDomains()
+{
+    std::vector<std::string> domains;
+#ifndef _WIN32
+    struct __res_state state {};
+    if (::res_ninit(&state) != 0)
+        return domains;
+    for (int i = 0; i < MAXDNSRCH && state.dnsrch[i]; ++i)
+        domains.emplace_back(state.dnsrch[i]);
+    ::res_nclose(&state);
+#endif
+    return domains;
 }
 
 std::string systemHostsFile()

@@ -233,10 +233,14 @@ std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, const
         addResolved(host, port, endpoints); // an IPv6 literal, or a name the system looks up
     } else {
         // A name the system would take for a number: the hosts file, then
-        // DNS, where the final dot makes it a name.
+        // DNS, where the final dot makes it a name, as the resolver would
+        // ask: under each search domain, then as it is.
         endpoints = fromHostsFile(hostsFile, host, port);
+        const std::string name = host.back() == '.' ? host.substr(0, host.size() - 1) : host;
         if (host.back() != '.')
-            addResolved(host + ".", port, endpoints);
+            for (const std::string &domain : searchDomains())
+                addResolved(name + "." + domain + ".", port, endpoints);
+        addResolved(name + ".", port, endpoints);
     }
     return endpoints;
 }
