@@ -1,6 +1,7 @@
 // libKronodex.so against a real SimKronodex on loopback.
 
 #include "shared/dll1510/Kronodex.h"
+#include "tests/support/AfdReader.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
@@ -185,18 +186,21 @@ QList<qulonglong> range(qulonglong first, qulonglong last)
 }
 
 // A backlog larger than one part drains part after part on one connection,
-// into one file of whole parts, and the clock is told of the last one.
+// into one AFD file (one header, one trailer counting everything), and the
+// clock is told of the last one.
 TEST_F(Library, aBacklogOfManyPartsComesWholeInOneCall)
 {
+    ASSERT_EQ(empresa(), 15);
     ASSERT_EQ(funcionario("I", kPis), 13);
-    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 3000));
+    ASSERT_TRUE(clock->punch(kPis, {}, 3000)); // from now on, a minute apart: over two days
     clock->restart({"--part-bytes", "8192"});
     port = clock->port();
-    EXPECT_EQ(coleta("N"), 7);
+    EXPECT_EQ(coleta("T"), 7);
     const QByteArray afd = folder.read("batidas.txt");
-    EXPECT_EQ(markingNsrs(afd), range(2, 3001));
-    EXPECT_GT(recordsOfType(afd, '1').size(), 10); // each part a whole AFD file, header to trailer
-    EXPECT_EQ(recordsOfType(afd, '1').size(), afd.count("\n999999999")); // and as many trailers
+    EXPECT_EQ(afdreader::problems(afd).join(QStringLiteral("; ")).toStdString(), "");
+    EXPECT_EQ(markingNsrs(afd), range(3, 3002));
+    EXPECT_EQ(recordsOfType(afd, '1').size(), 1);
+    EXPECT_EQ(afd.count("\n999999999"), 1);
     EXPECT_EQ(coleta("N"), 8);
 }
 

@@ -173,11 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         Lie{"aGapWithinAPart", {{"3", header() + marking(1) + marking(3) + trailer(2)}}, 6, "", kBefore},
         Lie{"noHeader", {{"3", part(1, 3).substr(header().size())}}, 6, "", kBefore},
         Lie{"partsThatOverlap", {{"100", part(1, 100)}, {"160", part(41, 160)}}, 7, "100", part(1, 100)},
+        Lie{"aLaterPartCutOff", {{"100", part(1, 100)}, {"110", part(101, 110).substr(0, 300)}}, 7, "100",
+            part(1, 100)},
         Lie{"aPartThatGoesBack", {{"100", part(50, 100)}, {"10", part(1, 10)}}, 7, "100", part(50, 100)},
         Lie{"aGapBetweenParts", {{"100", part(1, 100)}, {"110", part(102, 110)}}, 7, "100", part(1, 100)},
         Lie{"aLaterEmptyPart", {{"100", part(1, 100)}, {"100", header() + trailer(0)}}, 7, "100", part(1, 100)},
-        Lie{"partsThatFollowOn", {{"100", part(1, 100)}, {"110", part(101, 110)}}, 7, "110",
-            part(1, 100) + part(101, 110)}),
+        Lie{"partsThatFollowOn", {{"100", part(1, 100)}, {"110", part(101, 110)}}, 7, "110", part(1, 110)}),
     CaseName());
 
 } // namespace

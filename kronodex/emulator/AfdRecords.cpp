@@ -53,12 +53,13 @@ bool parseDateTime(std::string_view text, std::time_t &moment)
            local.tm_min == parts[4];
 }
 
-static const std::string kSerialNumber = "KRONODEXSIM000001"; // 17 characters, the emulator's fabrication number
+// The emulator's fabrication number: a numeric field of 17 digits, fictitious.
+static const std::string kSerialNumber = "99900000000000001";
 
 std::string header(const Employer &employer, std::string_view firstDate, std::string_view lastDate,
                    std::time_t generated)
 {
-    return "000000000" "1" + employer.type + digitsField(employer.identifier, 14) + textField(employer.cei, 12) +
+    return "000000000" "1" + employer.type + digitsField(employer.identifier, 14) + digitsField(employer.cei, 12) +
            textField(employer.companyName, 150) + kSerialNumber + digitsField(firstDate, 8) +
            digitsField(lastDate, 8) + dateTime(generated);
 }
@@ -66,7 +67,7 @@ std::string header(const Employer &employer, std::string_view firstDate, std::st
 std::string employerRecord(std::uint64_t nsr, std::time_t at, const Employer &employer)
 {
     return number(nsr, 9) + "2" + dateTime(at) + employer.type + digitsField(employer.identifier, 14) +
-           textField(employer.cei, 12) + textField(employer.companyName, 150) + textField(employer.address, 100);
+           digitsField(employer.cei, 12) + textField(employer.companyName, 150) + textField(employer.address, 100);
 }
 
 std::string markingRecord(std::uint64_t nsr, std::time_t at, std::string_view pis)

@@ -309,9 +309,13 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
             return true;
         });
     }
-    collection.header = afd::header(m_employer.value_or(afd::Employer{}), afd::dateOf(first.record),
-                                    afd::dateOf(lastRecord), std::time(nullptr)) +
-                        "\r\n";
+    // A file is never generated before its last record, however that was stamped.
+    std::time_t generated = std::time(nullptr), last = 0;
+    if (afd::parseDateTime(lastRecord.substr(10, 12), last))
+        generated = std::max(generated, last);
+    collection.header =
+        afd::header(m_employer.value_or(afd::Employer{}), afd::dateOf(first.record), afd::dateOf(lastRecord), generated) +
+        "\r\n";
     return collection;
 }
 

@@ -94,7 +94,7 @@ std::optional<std::int32_t> ClockCall::result(const wire::Message &request, cons
     return receiveResult(*length, admits, deadline);
 }
 
-std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, AtomicFile &output,
+std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, AfdJoiner &output,
                                                       const Admits &admits, net::Deadline deadline,
                                                       std::optional<std::uint64_t> firstNsr)
 {
@@ -129,7 +129,7 @@ std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, A
     std::string chunk;
     for (std::uint32_t remaining = *dataLength; remaining > 0;) {
         chunk.resize(std::min<std::size_t>(kChunk, remaining));
-        if (!receive(chunk.data(), chunk.size(), deadline) || !output.write(chunk))
+        if (!receive(chunk.data(), chunk.size(), deadline) || !output.feed(chunk))
             return std::nullopt;
         check.feed(chunk);
         remaining -= static_cast<std::uint32_t>(chunk.size());
@@ -139,6 +139,7 @@ std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, A
     if (!check.wholeFile() || part.lastNsr != afd::number(check.lastNsr(), 1))
         return std::nullopt;
     part.lastRecord = check.lastNsr();
+    part.records = check.records();
     return part;
 }
 
@@ -146,11 +147,14 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
                                                         const Admits &admits)
 {
     const net::Deadline drainEnd = m_connected + kDrainTimeout;
-    const auto first = requestPart(kind, output, admits, m_connected + kCallTimeout, std::nullopt);
+    AfdJoiner joined(output);
+    joined.beginPart();
+    const auto first = requestPart(kind, joined, admits, m_connected + kCallTimeout, std::nullopt);
     if (!first)
         return std::nullopt;
     if (first->code)
         return Collection{first->code, {}, false};
+    joined.keepPart(first->records);
 
     Collection collection{std::nullopt, first->lastNsr, true};
     std::uint64_t lastRecord = first->lastRecord;
@@ -164,20 +168,21 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
         if (now + 2 * (now - partStarted) > drainEnd)
             break;
         partStarted = now;
-        const std::uint64_t kept = output.size();
+        joined.beginPart();
         // Parts that overlap, go back or leave a gap are not one collection.
-        const auto part = requestPart(kind, output, admits, std::min(now + kCallTimeout, drainEnd), lastRecord + 1);
-        if (!part) { // what came whole before it stays; the clock is not told of this part
-            if (!output.truncate(kept))
+        const auto part = requestPart(kind, joined, admits, std::min(now + kCallTimeout, drainEnd), lastRecord + 1);
+        if (!part || part->code) { // what came whole before it stays
+            if (!joined.dropPart())
                 return std::nullopt;
-            collection.confirmable = false;
+            collection.confirmable = collection.confirmable && part; // an 8 leaves the conversation whole
             break;
         }
-        if (part->code) // nothing more to collect
-            break;
+        joined.keepPart(part->records);
         collection.lastNsr = part->lastNsr;
         lastRecord = part->lastRecord;
     }
+    if (!joined.finish())
+        return std::nullopt;
     return collection;
 }
 

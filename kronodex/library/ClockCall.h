@@ -1,9 +1,11 @@
 #pragma once
 
+#include "kronodex/library/AfdJoiner.h"
 #include "kronodex/protocol/AtomicFile.h"
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -45,8 +47,8 @@ public:
     // Asks for a collection of kind and writes it to output, part after part
     // while the clock has more and time allows (kDrainTimeout); records go to
     // output as they arrive, so memory stays bounded whatever the size. Output
-    // is left holding whole parts only, each a whole AFD file that holds
-    // together (afd::FileCheck), their NSRs following on from part to part;
+    // is left holding one whole AFD file made of the parts that held together
+    // (afd::FileCheck), their NSRs following on from part to part (AfdJoiner);
     // it is not committed here.
     struct Collection {
         std::optional<std::int32_t> code; // a result instead of data
@@ -70,9 +72,10 @@ private:
         std::optional<std::int32_t> code;
         std::string lastNsr;          // as the clock wrote it, the same as lastRecord
         std::uint64_t lastRecord = 0;
+        std::array<std::uint64_t, 4> records{}; // of types 2 to 5
     };
     // firstNsr: what the part's first record must be, after an earlier part.
-    std::optional<Part> requestPart(const std::string &kind, AtomicFile &output, const Admits &admits,
+    std::optional<Part> requestPart(const std::string &kind, AfdJoiner &output, const Admits &admits,
                                     net::Deadline deadline, std::optional<std::uint64_t> firstNsr);
 
     bool send(const wire::Message &request, net::Deadline deadline);

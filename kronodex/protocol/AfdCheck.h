@@ -23,6 +23,7 @@ public:
     void feed(std::string_view bytes);
     bool wholeFile() const;
     std::uint64_t lastNsr() const { return m_lastNsr; } // of the last record, once wholeFile()
+    const std::array<std::uint64_t, 4> &records() const { return m_counts; } // of types 2 to 5
 
 private:
     void endLine();

@@ -63,6 +63,23 @@ bool AtomicFile::truncate(std::uint64_t size)
     return true;
 }
 
+bool AtomicFile::overwrite(std::uint64_t offset, std::string_view bytes)
+{
+    if (!m_handle || m_failed || offset + bytes.size() > m_size)
+        return false;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD written = 0;
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(m_size);
+    // A positional write moves the file's pointer: it goes back to the end.
+    if (!::WriteFile(m_handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, &at) ||
+        written != bytes.size() || !::SetFilePointerEx(m_handle, end, nullptr, FILE_BEGIN))
+        m_failed = true;
+    return !m_failed;
+}
+
 bool AtomicFile::commit()
 {
     if (!m_handle || m_failed || !::FlushFileBuffers(m_handle))
@@ -129,6 +146,24 @@ bool AtomicFile::truncate(std::uint64_t size)
         return false;
     m_size = size;
     return true;
+}
+
+bool AtomicFile::overwrite(std::uint64_t offset, std::string_view bytes)
+{
+    if (m_fd < 0 || m_failed || offset + bytes.size() > m_size)
+        return false;
+    while (!m_failed && !bytes.empty()) {
+        const ssize_t written = ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            m_failed = true;
+        } else {
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+            offset += static_cast<std::uint64_t>(written);
+        }
+    }
+    return !m_failed;
 }
 
 bool AtomicFile::commit()

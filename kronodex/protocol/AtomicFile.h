@@ -29,6 +29,9 @@ public:
     std::uint64_t size() const { return m_size; } // bytes written
     // Takes back what was written past size.
     bool truncate(std::uint64_t size);
+    // Writes bytes again over what was written at offset (within the file);
+    // later writes still go to the end.
+    bool overwrite(std::uint64_t offset, std::string_view bytes);
     // Flush, rename over the target, flush the folder. False when any step failed.
     bool commit();
 
