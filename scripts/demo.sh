@@ -37,23 +37,24 @@ build() {
 }
 
 start_clock() {
-  "$suite/SimKronodex" seed --data "$demo/relogio"
-  "$suite/SimKronodex" --port 0 --data "$demo/relogio" > "$demo/relogio.out" 2> "$demo/relogio.log" &
+  # The clock's fictitious employer, employees and day, and what the host
+  # application leaves for the suite of the same people: its exports.
+  "$suite/SimKronodex" seed --data "$demo/relogio" --exports "$suite"
+  "$suite/SimKronodex" --port 0 --port-file "$demo/relogio.porta" --data "$demo/relogio" \
+    > "$demo/relogio.out" 2> "$demo/relogio.log" &
   clock=$!
   for _ in $(seq 50); do
-    grep -q porta "$demo/relogio.out" 2> /dev/null && break
+    [ -s "$demo/relogio.porta" ] && break
     sleep 0.1
   done
-  port=$(sed -n 's/.*porta \([0-9]*\).*/\1/p' "$demo/relogio.out")
+  port=$(cat "$demo/relogio.porta" 2> /dev/null || true)
   [ -n "$port" ] || { echo "SimKronodex não iniciou:"; cat "$demo/relogio.log"; return 1; }
-  # What the host application leaves for the suite: the clock's settings and its exports.
+  # And the clock's settings.
   printf '127.0.0.1\r\n007\r\n%s\r\n' "$port" > "$suite/Config007.ini"
-  write_demo_exports "$suite"
 }
 
 clock=""
 trap '[ -z "$clock" ] || { kill "$clock" 2> /dev/null; wait "$clock" 2> /dev/null; } || true' EXIT
-source scripts/demo-exports.sh
 
 phase pacotes.log "Pacotes do Debian" bash scripts/setup.sh
 phase compilacao.log "Compilação" build

@@ -71,8 +71,9 @@ mkdir -p "$demo"
 cp "$build/bin/Kronodex.dll" "$demo/"
 "$arch-w64-mingw32-strip" --strip-unneeded "$demo/Kronodex.dll"
 windows_text packaging/LEIA-ME-simulador.txt > "$demo/LEIA-ME.txt"
-source scripts/demo-exports.sh
-write_demo_exports "$demo"
+# The sample exports, from the emulator's own table (a Linux build of it).
+[ -x build/ci/bin/SimKronodex ] || { cmake --preset ci > /dev/null; cmake --build --preset ci -j "$(nproc)" --target SimKronodex; }
+build/ci/bin/SimKronodex seed --data "$stage/relogio" --exports "$demo" > /dev/null
 
 mkdir -p dist
 rm -f "dist/$name.zip" "dist/$name-simulador.zip"

@@ -1,6 +1,7 @@
 #include "kronodex/emulator/DemoData.h"
 
 #include "kronodex/emulator/ClockStore.h"
+#include "kronodex/protocol/AtomicFile.h"
 
 #include <cstdio>
 #include <ctime>
@@ -14,15 +15,46 @@ namespace {
 struct DemoEmployee {
     const char *pis;
     const char *name; // Windows-1252
+    const char *badge;
 };
 
-// Fictitious people with valid PIS check digits.
+// A fictitious employer, and people with valid PIS check digits: what the
+// clock holds after a seed, and what the host's exports say of them.
+const afd::Employer kEmployer{"1", "11222333000181", "", "Padaria S\xe3o Jo\xe3o Ltda",
+                              "Rua das Flores, 100 - S\xe3o Paulo/SP"};
 const DemoEmployee kEmployees[] = {
-    {"12012345672", "Jos\xe9 da Silva"},
-    {"12345678900", "Maria da Concei\xe7\xe3o"},
-    {"20012345673", "Jo\xe3o Gon\xe7\x61lves"},
-    {"17000000013", "Ana L\xfa\x63ia Ara\xfajo"},
+    {"12012345672", "Jos\xe9 da Silva", "1001"},
+    {"12345678900", "Maria da Concei\xe7\xe3o", "1002"},
+    {"20012345673", "Jo\xe3o Gon\xe7\x61lves", "1003"},
+    {"17000000013", "Ana L\xfa\x63ia Ara\xfajo", "1004"},
 };
+
+std::string leftAligned(std::string_view text, std::size_t width)
+{
+    std::string field(text.substr(0, width));
+    return field + std::string(width - field.size(), ' ');
+}
+
+std::string zeroFilled(std::string_view digits, std::size_t width)
+{
+    return std::string(width > digits.size() ? width - digits.size() : 0, '0') + std::string(digits);
+}
+
+// The host's fixed-width exports of the same people: emp_sai.txt (kind flag,
+// identifier, company name, address) and fun_sai.txt (badge, 4 unread, name,
+// PIS, 9 unread, operation), Windows-1252 with CR LF.
+bool writeExports(const std::string &folder)
+{
+    const std::string employer = std::string(kEmployer.type == "1" ? "0" : "1") + leftAligned(kEmployer.identifier, 20) +
+                                 leftAligned(kEmployer.companyName, 50) + leftAligned(kEmployer.address, 100) + "\r\n";
+    std::string employees;
+    for (const DemoEmployee &employee : kEmployees)
+        employees += zeroFilled(employee.badge, 20) + "    " + leftAligned(employee.name, 50) +
+                     leftAligned(employee.pis, 12) + std::string(9, ' ') + "I\r\n";
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    return writeWholeFile(prefix + "emp_sai.txt", prefix + "emp_sai.txt.tmp", employer) &&
+           writeWholeFile(prefix + "fun_sai.txt", prefix + "fun_sai.txt.tmp", employees);
+}
 
 // A moment of the day before the run, so that every record lies in the past.
 std::time_t yesterday(int hour, int minute)
@@ -42,13 +74,22 @@ std::time_t yesterday(int hour, int minute)
 
 int runSeed(int argc, char **argv)
 {
-    std::string data;
-    for (int i = 1; i + 1 < argc; i += 2)
+    std::string data, exports;
+    bool exportsAsked = false;
+    for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string_view(argv[i]) == "--data")
             data = argv[i + 1];
-    if (data.empty()) {
-        std::fprintf(stderr, "uso: SimKronodex seed --data PASTA\n");
+        else if (std::string_view(argv[i]) == "--exports")
+            exports = argv[i + 1], exportsAsked = true;
+    }
+    if (data.empty() || argc % 2 == 0) {
+        std::fprintf(stderr, "uso: SimKronodex seed --data PASTA [--exports PASTA]\n");
         return 2;
+    }
+    if (exportsAsked && !writeExports(exports)) {
+        std::fprintf(stderr, "SimKronodex seed: não foi possível gravar emp_sai.txt e fun_sai.txt em %s\n",
+                     exports.c_str());
+        return 1;
     }
     ClockStore store(data);
     if (store.recordCount() > 0) {
@@ -59,9 +100,7 @@ int runSeed(int argc, char **argv)
     // The records follow one another in time as in NSR: the registrations
     // first thing in the morning, then each employee a few minutes after the
     // one before at each of the day's four markings.
-    store.registerEmployer({"1", "11222333000181", "", "Padaria S\xe3o Jo\xe3o Ltda",
-                            "Rua das Flores, 100 - S\xe3o Paulo/SP"},
-                           yesterday(7, 0));
+    store.registerEmployer(kEmployer, yesterday(7, 0));
     int minute = 1;
     for (const DemoEmployee &employee : kEmployees)
         store.registerEmployee('I', employee.pis, employee.name, yesterday(7, minute++));

@@ -2,8 +2,10 @@
 
 namespace kronodex {
 
-// "SimKronodex seed --data DIR": fills an empty clock with a fictitious employer,
-// its employees and a day of their markings, for demonstrations.
+// "SimKronodex seed --data DIR [--exports DIR]": fills an empty clock with a
+// fictitious employer, its employees and a day of their markings, for
+// demonstrations; with --exports, also writes the host's exports of the same
+// employer and employees (emp_sai.txt, fun_sai.txt) into that folder.
 int runSeed(int argc, char **argv);
 
 } // namespace kronodex

@@ -1,13 +1,14 @@
 // SimKronodex: a time clock on this machine, for libKronodex.so to talk to.
 //
-//   SimKronodex [--listen ADDRESS] [--port PORT] [--data DIR] [faults...]
+//   SimKronodex [--listen ADDRESS] [--port PORT] [--port-file FILE] [--data DIR] [faults...]
 //   SimKronodex punch [--host HOST] --port PORT --pis PIS [--at "DD/MM/AAAA HH:MM"] [--count N]
-//   SimKronodex seed --data DIR
+//   SimKronodex seed --data DIR [--exports DIR]
 
 #include "kronodex/emulator/ClockServer.h"
 #include "kronodex/emulator/ClockStore.h"
 #include "kronodex/emulator/DemoData.h"
 #include "kronodex/emulator/PunchCommand.h"
+#include "kronodex/protocol/AtomicFile.h"
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
 
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -23,11 +25,11 @@ using namespace kronodex;
 namespace {
 
 const char *const kUsage =
-    "uso: SimKronodex [--listen ENDEREÇO] [--port PORTA] [--data PASTA]\n"
+    "uso: SimKronodex [--listen ENDEREÇO] [--port PORTA] [--port-file ARQUIVO] [--data PASTA]\n"
     "                 [--silent] [--refuse-writes] [--drop-after BYTES] [--delay MS]\n"
     "                 [--confirm-delay MS] [--bad-afd empty|trailer] [--part-bytes BYTES]\n"
     "     SimKronodex punch [--host ENDEREÇO] --port PORTA --pis PIS [--at \"DD/MM/AAAA HH:MM\"] [--count N]\n"
-    "     SimKronodex seed --data PASTA\n";
+    "     SimKronodex seed --data PASTA [--exports PASTA]\n";
 
 int usage(const std::string &problem)
 {
@@ -46,6 +48,7 @@ int runClock(int argc, char **argv)
     std::string address = "127.0.0.1";
     std::string port = "7510";
     std::string data = "SimKronodex-dados";
+    std::string portFile;
     Faults faults;
     for (int i = 1; i < argc; ++i) {
         const std::string_view option = argv[i];
@@ -59,6 +62,8 @@ int runClock(int argc, char **argv)
             address = argv[++i];
         } else if (option == "--port" && hasValue) {
             port = argv[++i];
+        } else if (option == "--port-file" && hasValue) {
+            portFile = argv[++i];
         } else if (option == "--data" && hasValue) {
             data = argv[++i];
         } else if (option == "--drop-after" && hasValue && number(argv[i + 1], value)) {
@@ -88,7 +93,11 @@ int runClock(int argc, char **argv)
     ClockStore store(data);
     ClockServer server(store, faults);
     server.listen(address, static_cast<std::uint16_t>(portNumber));
-    // Tests read this line to learn the port when they asked for port 0.
+    // Scripts and tests that asked for port 0 learn it from the port file,
+    // written whole once the clock listens.
+    if (!portFile.empty() &&
+        !writeWholeFile(portFile, portFile + ".tmp", std::to_string(server.port()) + "\n"))
+        throw std::runtime_error("não foi possível gravar " + portFile);
     std::printf("SimKronodex escutando em %s porta %u\n", server.address().c_str(), unsigned(server.port()));
     std::fflush(stdout);
     server.run();

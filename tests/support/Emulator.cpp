@@ -1,7 +1,7 @@
 #include "tests/support/Emulator.h"
 
 #include <QDeadlineTimer>
-#include <QRegularExpression>
+#include <QFile>
 
 #include <algorithm>
 
@@ -15,21 +15,23 @@ Emulator::~Emulator() { stop(); }
 
 void Emulator::start(const QStringList &faults, int port)
 {
+    // Beside the data folder, not in it: a test may look at all the clock keeps.
+    const QString portFile = m_data + QStringLiteral(".porta");
+    QFile::remove(portFile);
     m_process.setProgram(program());
-    m_process.setArguments(QStringList{"--port", QString::number(port), "--data", m_data} + faults);
+    m_process.setArguments(QStringList{"--port", QString::number(port), "--port-file", portFile, "--data", m_data} +
+                           faults);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();
     if (!m_process.waitForStarted(5000))
         throw std::runtime_error("SimKronodex did not start: " + m_process.errorString().toStdString());
-    // It says where it listens on its first line.
-    while (!m_process.canReadLine() && m_process.waitForReadyRead(5000)) {
-    }
-    const QString first = QString::fromUtf8(m_process.readLine());
-    const auto match = QRegularExpression(QStringLiteral("porta (\\d+)")).match(first);
-    if (!match.hasMatch())
-        throw std::runtime_error("SimKronodex did not say where it listens: " + first.toStdString() +
+    // It writes its port once it listens.
+    QFile file(portFile);
+    for (QDeadlineTimer deadline(5000); !file.exists() && !deadline.hasExpired() && m_process.state() == QProcess::Running;)
+        m_process.waitForFinished(20);
+    if (!file.open(QIODevice::ReadOnly) || (m_port = file.readAll().trimmed().toInt()) <= 0)
+        throw std::runtime_error("SimKronodex did not say where it listens: " +
                                  m_process.readAllStandardError().toStdString());
-    m_port = match.captured(1).toInt();
 }
 
 void Emulator::stop()

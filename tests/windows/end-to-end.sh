@@ -48,16 +48,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sim" seed --data "$work/relogio" > /dev/null
-"$sim" --port 0 --data "$work/relogio" > "$work/relogio.out" 2> "$work/relogio.log" &
+"$sim" seed --data "$work/relogio" --exports "$suite" > /dev/null
+"$sim" --port 0 --port-file "$work/relogio.porta" --data "$work/relogio" > "$work/relogio.out" 2> "$work/relogio.log" &
 pids+=($!)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
 pids+=($!)
 for _ in $(seq 50); do
-  grep -q porta "$work/relogio.out" 2> /dev/null && [ -s "$work/display" ] && break
+  [ -s "$work/relogio.porta" ] && [ -s "$work/display" ] && break
   sleep 0.1
 done
-port=$(sed -n 's/.*porta \([0-9]*\).*/\1/p' "$work/relogio.out")
+port=$(cat "$work/relogio.porta" 2> /dev/null || true)
 [ -n "$port" ] || fail "SimKronodex não iniciou"
 export DISPLAY=":$(cat "$work/display")"
 cd "$suite"
@@ -102,8 +102,6 @@ wait "$program" || fail "ConKronodex.exe terminou com erro"
   fail "Config007.ini: $(od -c Config007.ini)"
 
 echo "EnvKronodex.exe 7: funcionários e empresa"
-source "$repo/scripts/demo-exports.sh"
-write_demo_exports "$suite"
 wine ./EnvKronodex.exe 7 &
 program=$!
 form=$(window_of "Envio de Dados")
