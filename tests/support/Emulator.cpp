@@ -15,8 +15,8 @@ Emulator::~Emulator() { stop(); }
 
 void Emulator::start(const QStringList &faults, int port)
 {
-    // Beside the data folder, not in it: a test may look at all the clock keeps.
-    const QString portFile = m_data + QStringLiteral(".porta");
+    // Out of the test's folders: a test may look at all they hold.
+    const QString portFile = m_portFolder.filePath(QStringLiteral("porta"));
     QFile::remove(portFile);
     m_process.setProgram(program());
     m_process.setArguments(QStringList{"--port", QString::number(port), "--port-file", portFile, "--data", m_data} +

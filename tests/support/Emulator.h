@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // A real SimKronodex on loopback, on a free port, for one test or benchmark. Its
 // data folder outlives a restart() so tests can check what a clock keeps.
@@ -29,6 +30,7 @@ private:
     void start(const QStringList &faults, int port);
 
     QString m_data;
+    QTemporaryDir m_portFolder; // where it writes the port it listens on
     mutable QProcess m_process; // its log is read as it comes
     int m_port = 0;
     mutable QString m_log;
