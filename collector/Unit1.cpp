@@ -81,6 +81,8 @@ TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, con
     // Every box's text goes to the log too, for whoever asks what happened.
     dialogs::setTranscript([this](const QString &text) { m_log.write(QStringLiteral("Aviso: ") + text); });
     m_startupFailed = !runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
+    if (m_startupFailed)
+        m_log.write(QStringLiteral("Fim: status %1").arg(kCollectorError));
 }
 
 TForm1::~TForm1() { dialogs::setTranscript({}); }
@@ -88,6 +90,8 @@ TForm1::~TForm1() { dialogs::setTranscript({}); }
 void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executableFolder)
 {
     m_settings.Caminho = executableFolder;
+    // Open first: a run that cannot start says why there too.
+    m_log.open(m_settings.Caminho, QStringLiteral("RecKronodex"));
     // The clock library writes its file relative to the current directory:
     // anywhere else, the filter would report success over a stale file.
     if (!platform::setCurrentDirectory(m_settings.Caminho))
@@ -96,8 +100,7 @@ void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executab
     m_settings.NumEquip = equipmentNumberFromText(firstArgument);
     m_equipment = m_settings.NumEquip; // the settings file may give another; this one names the run
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
-    m_log.open(m_settings.Caminho, QStringLiteral("RecKronodex"),
-               QStringLiteral("equipamento ") + cp1252::toUnicode(m_equipment));
+    m_log.setSubject(QStringLiteral("equipamento ") + cp1252::toUnicode(m_equipment));
     m_log.write(QStringLiteral("Início da coleta"));
     ConfigLer(m_settings, ConfigReadMode::ClearAll);
     Timer1->start();
@@ -235,7 +238,10 @@ void TForm1::showStatus(const QString &text)
 void TForm1::finish(int status)
 {
     m_log.write(QStringLiteral("Fim: status %1").arg(status));
-    m_collectionLock.reset(); // the run is over: the next one may start
+    // The run is over: the next one may start. Not while a call given up on
+    // may still write: the lock then goes with the process.
+    if (!m_abandonedCall)
+        m_collectionLock.reset();
     m_exitStatus = status;
     QCoreApplication::exit(status);
 }

@@ -5,36 +5,12 @@
 
 #include <QDateTime>
 #include <QFile>
-
-QString RunLog::fileName(const QString &program) { return program + QStringLiteral(".log"); }
-
-QString RunLog::olderFileName(const QString &program) { return program + QStringLiteral("-anterior.log"); }
-
-void RunLog::open(const QString &folder, const QString &program, const QString &subject)
-{
-    m_path = folder + fileName(program);
-    m_olderPath = folder + olderFileName(program);
-    m_subject = subject.isEmpty() ? QString() : subject + QStringLiteral(": ");
-}
-
-void RunLog::write(const QString &event)
-{
-    if (m_path.isEmpty())
-        return;
-    QString text = event;
-    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss "));
-    const QByteArray line = cp1252::fromUnicode(stamp + m_subject + text).left(int(kFileBytes / 2)) + "\r\n";
-    QFile file(m_path);
-    // An older file left larger than the bound (by hand) is cut down too.
-    if ((file.exists() && file.size() + line.size() > kFileBytes) || QFile(m_olderPath).size() > kFileBytes)
-        rollOver();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return;
-    (void)file.write(line);
-}
+#include <QFileInfo>
+#include <QLockFile>
 
 namespace {
+
+constexpr int kLockWaitMs = 2000;
 
 // The last lines of path within bytes, from a line's start.
 QByteArray lastLinesOf(const QString &path, qint64 bytes)
@@ -54,18 +30,74 @@ QByteArray lastLinesOf(const QString &path, qint64 bytes)
     return tail;
 }
 
-} // namespace
-
-// The older file becomes the last lines of this one (no more than the bound),
-// and this one starts anew.
-void RunLog::rollOver()
+// path holds bytes now, replaced whole: a link under that name is replaced
+// itself, never written through. False when it could not be.
+bool replaceWith(const QString &path, const QByteArray &bytes)
 {
     try {
-        AtomicFileWriter older(m_olderPath, m_olderPath + QStringLiteral(".tmp"));
-        older.write(lastLinesOf(m_path, kFileBytes));
-        older.commit();
-        createEmptyFile(m_path);
+        AtomicFileWriter file(path, path + QStringLiteral(".tmp"));
+        file.write(bytes);
+        file.commit();
+        return true;
     } catch (...) {
-        // The log never fails a run: the lines go on into the current file.
+        return false;
     }
+}
+
+// Only a plain file of ours is written: not a link planted under the name
+// (its target could be anything), nor a pipe that would wait for a reader.
+bool writable(const QFileInfo &entry) { return !entry.isSymLink() && (!entry.exists() || entry.isFile()); }
+
+} // namespace
+
+QString RunLog::fileName(const QString &program) { return program + QStringLiteral(".log"); }
+
+QString RunLog::olderFileName(const QString &program) { return program + QStringLiteral("-anterior.log"); }
+
+void RunLog::open(const QString &folder, const QString &program, const QString &subject)
+{
+    m_path = folder + fileName(program);
+    m_olderPath = folder + olderFileName(program);
+    setSubject(subject);
+}
+
+void RunLog::setSubject(const QString &subject)
+{
+    m_subject = subject.isEmpty() ? QString() : subject + QStringLiteral(": ");
+}
+
+void RunLog::write(const QString &event)
+{
+    if (m_path.isEmpty())
+        return;
+    QString text = event;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss "));
+    const QByteArray line = cp1252::fromUnicode(stamp + m_subject + text).left(int(kFileBytes / 2)) + "\r\n";
+
+    // Runs that overlap (a scheduler's) take turns: the size, a roll-over and
+    // the line are one step.
+    QLockFile turn(m_path + QStringLiteral(".lck"));
+    if (!turn.tryLock(kLockWaitMs))
+        return;
+    const QFileInfo current(m_path), older(m_olderPath);
+    if (!writable(current))
+        return;
+    if ((current.size() + line.size() > kFileBytes || (older.isFile() && older.size() > kFileBytes)) && !rollOver())
+        return; // the bound holds: the line is dropped
+    QFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return;
+    (void)file.write(line);
+}
+
+// The older file becomes the last lines of this one (no more than the
+// bound), and this one starts anew. Where the older file cannot be written,
+// this one keeps only its newest half. False when neither could be done.
+bool RunLog::rollOver()
+{
+    const QByteArray newest = lastLinesOf(m_path, kFileBytes);
+    if (replaceWith(m_olderPath, newest))
+        return replaceWith(m_path, {});
+    return replaceWith(m_path, lastLinesOf(m_path, kFileBytes / 2));
 }

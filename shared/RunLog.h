@@ -7,8 +7,10 @@
 // Each line reaches the file in one write before write() returns, so a killed
 // run leaves every line it finished. The file never passes kFileBytes: its
 // older lines then roll over to one older file (RecKronodex-anterior.log), so
-// the two together stay within twice that. The log never fails a run: a line
-// that cannot be written is dropped.
+// the two together stay within twice that. Runs that overlap take turns
+// (RecKronodex.log.lck). The log never fails a run: a line that cannot be
+// written is dropped, and a link or anything but a plain file under its name
+// is never written through.
 class RunLog {
 public:
     static constexpr qint64 kFileBytes = 1 << 20;
@@ -16,13 +18,14 @@ public:
     RunLog() = default; // writes nothing, until open()
     // subject starts every line after its date ("equipamento 007").
     void open(const QString &folder, const QString &program, const QString &subject = {});
+    void setSubject(const QString &subject);
     void write(const QString &event);
 
     static QString fileName(const QString &program);      // "RecKronodex.log"
     static QString olderFileName(const QString &program); // "RecKronodex-anterior.log"
 
 private:
-    void rollOver();
+    bool rollOver();
 
     QString m_path;
     QString m_olderPath;

@@ -5,6 +5,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cstdlib>
@@ -61,11 +62,18 @@ INSTANTIATE_TEST_SUITE_P(
         Unusable{"notALibrary", "texto", {}, QStringLiteral("não é uma biblioteca que este sistema possa carregar")},
         Unusable{"elf32", QByteArray("\x7f" "ELF\x01\x01\x01", 7) + QByteArray(57, '\0'), {},
                  QStringLiteral("é de 32 bits; estes programas são de 64 bits")},
-        Unusable{"pe32", peHeader('\x4c', '\x01'), {}, QStringLiteral("é de 32 bits; estes programas são de 64 bits")},
+        Unusable{"peBesideLinuxPrograms", peHeader('\x64', '\x86'), {},
+                 QStringLiteral("é uma biblioteca do Windows, não do Linux")},
         // The system's C library has none of the three functions.
         Unusable{"withoutTheFunctions", QByteArray(), systemCLibrary(), QStringLiteral("não tem a função cadastroEmpresa")}),
     CaseName());
 
 } // namespace
 
-TEST(LoadedClockLibrary, ourOwnLoads) { EXPECT_TRUE(LoadedClockLibrary::load(QStringLiteral(KRONODEX_BIN_DIR)).library); }
+TEST(LoadedClockLibrary, ourOwnLoadsAndAFolderOfItsNameIsNamed)
+{
+    EXPECT_TRUE(LoadedClockLibrary::load(QStringLiteral(KRONODEX_BIN_DIR)).library);
+    TestFolder folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("libKronodex.so"));
+    EXPECT_TRUE(LoadedClockLibrary::load(folder.path()).error.endsWith(QStringLiteral("': não é um arquivo.")));
+}

@@ -1,7 +1,13 @@
 #include "shared/RunLog.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -26,8 +32,39 @@ TEST(RunLog, theFilesTogetherStayWithinTheBound)
     EXPECT_EQ(current.count("equipamento 007: In\xed" "cio da coleta\r\n"), 3);
 
     // Line after line, the bound holds too.
-    for (int i = 0; i < 40000; ++i)
-        log.write(QStringLiteral("Tentativa 1 de 6: código 7 (Recebido com sucesso), 0,3 s"));
+    const QString longEvent = QStringLiteral("Aviso: ") + QString(500, QLatin1Char('z'));
+    for (int i = 0; i < 5000; ++i)
+        log.write(longEvent);
     EXPECT_LE(QFileInfo(folder.file("RecKronodex.log")).size(), RunLog::kFileBytes);
     EXPECT_LE(QFileInfo(folder.file("RecKronodex-anterior.log")).size(), RunLog::kFileBytes);
+}
+
+// Whatever stands in the way of a roll-over or under the log's name, the
+// bound holds, nothing outside the folder is written, and no run waits.
+TEST(RunLog, whatStandsInTheWayNeitherBreaksTheBoundNorIsWrittenThrough)
+{
+    TestFolder folder, outside;
+    const QByteArray full(RunLog::kFileBytes - 10, 'x');
+    RunLog log;
+    log.open(folder.path(), QStringLiteral("RecKronodex"));
+
+    folder.write("RecKronodex.log", full + "\r\n");
+    ASSERT_TRUE(QDir(folder.path()).mkpath("RecKronodex-anterior.log/pasta")); // no older file can be made
+    for (int i = 0; i < 3; ++i)
+        log.write(QStringLiteral("Início da coleta"));
+    EXPECT_LE(QFileInfo(folder.file("RecKronodex.log")).size(), RunLog::kFileBytes);
+    EXPECT_TRUE(folder.read("RecKronodex.log").endsWith("In\xed" "cio da coleta\r\n"));
+
+#ifndef _WIN32 // links and pipes as Linux has them
+    QDir(folder.file("RecKronodex-anterior.log")).removeRecursively();
+    QFile::remove(folder.file("RecKronodex.log"));
+    outside.write("importante.dat", full);
+    ASSERT_TRUE(QFile::link(outside.file("importante.dat"), folder.file("RecKronodex.log")));
+    log.write(QStringLiteral("Início da coleta"));
+    EXPECT_EQ(outside.read("importante.dat"), full);
+
+    QFile::remove(folder.file("RecKronodex.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("RecKronodex.log")).constData(), 0600), 0);
+    log.write(QStringLiteral("Início da coleta")); // returns: nobody reads the pipe
+#endif
 }

@@ -8,32 +8,43 @@
 
 namespace {
 
-// The width a library file was built for, from its header (PE or ELF); none
-// when it is neither.
-std::optional<int> bitsOf(const QString &path)
+// What a library file was built for, from its header.
+struct Binary {
+    enum class Format { Elf, Pe } format;
+    std::optional<int> bits; // none: a machine we do not know
+};
+
+std::optional<Binary> binaryOf(QFile &file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     const QByteArray head = file.read(64);
-    if (head.startsWith("\x7f" "ELF") && head.size() > 4)
-        return head[4] == 1 ? std::optional(32) : head[4] == 2 ? std::optional(64) : std::nullopt;
+    if (head.startsWith("\x7f" "ELF"))
+        return Binary{Binary::Format::Elf, head.size() > 4 && head[4] == 1   ? std::optional(32)
+                                           : head.size() > 4 && head[4] == 2 ? std::optional(64)
+                                                                             : std::nullopt};
     if (!head.startsWith("MZ") || head.size() < 64)
         return std::nullopt;
     const auto byteAt = [](const QByteArray &bytes, int at) { return quint32(quint8(bytes[at])); };
     const quint32 peOffset = byteAt(head, 60) | byteAt(head, 61) << 8 | byteAt(head, 62) << 16 | byteAt(head, 63) << 24;
-    if (!file.seek(peOffset))
+    if (peOffset >= file.size() || !file.seek(peOffset))
         return std::nullopt;
     const QByteArray pe = file.read(6);
     if (pe.size() < 6 || !pe.startsWith(QByteArray("PE\0\0", 4)))
         return std::nullopt;
     const quint32 machine = byteAt(pe, 4) | byteAt(pe, 5) << 8;
     if (machine == 0x14c) // i386
-        return 32;
+        return Binary{Binary::Format::Pe, 32};
     if (machine == 0x8664 || machine == 0xaa64) // x86-64, ARM64
-        return 64;
-    return std::nullopt;
+        return Binary{Binary::Format::Pe, 64};
+    return Binary{Binary::Format::Pe, std::nullopt};
 }
+
+#ifdef _WIN32
+constexpr Binary::Format kProgramFormat = Binary::Format::Pe;
+const char *const kOtherSystem = "é uma biblioteca do Linux, não do Windows";
+#else
+constexpr Binary::Format kProgramFormat = Binary::Format::Elf;
+const char *const kOtherSystem = "é uma biblioteca do Windows, não do Linux";
+#endif
 
 // name, then name@N and _name@N: how 32-bit __stdcall exports may be written.
 template <typename Function>
@@ -67,18 +78,31 @@ LoadedClockLibrary::Loaded LoadedClockLibrary::load(const QString &folder)
         return Loaded{nullptr, QStringLiteral("Não foi possível usar a biblioteca do relógio '%1': %2.")
                                    .arg(QDir::toNativeSeparators(path), why)};
     };
-    if (!QFileInfo(path).isFile())
+    const QFileInfo entry(path);
+    if (!entry.exists())
         return failure(QStringLiteral("o arquivo não está na pasta dos programas"));
-    const std::optional<int> bits = bitsOf(path);
-    if (!bits)
+    if (!entry.isFile())
+        return failure(QStringLiteral("não é um arquivo"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("o arquivo não pode ser lido"));
+    const std::optional<Binary> binary = binaryOf(file);
+    file.close();
+    if (!binary)
         return failure(QStringLiteral("não é uma biblioteca que este sistema possa carregar"));
-    if (*bits != kProgramBits)
-        return failure(QStringLiteral("é de %1 bits; estes programas são de %2 bits").arg(*bits).arg(kProgramBits));
+    if (binary->format != kProgramFormat)
+        return failure(QString::fromUtf8(kOtherSystem));
+    if (!binary->bits)
+        return failure(QStringLiteral("é de um processador que estes programas não usam"));
+    if (*binary->bits != kProgramBits)
+        return failure(
+            QStringLiteral("é de %1 bits; estes programas são de %2 bits").arg(*binary->bits).arg(kProgramBits));
 
     std::unique_ptr<LoadedClockLibrary> library(new LoadedClockLibrary);
     library->m_library.setFileName(path);
+    // The system's own words follow ours: a DLL the maker's needs may be missing.
     if (!library->m_library.load())
-        return failure(QStringLiteral("o sistema não conseguiu carregá-la"));
+        return failure(QStringLiteral("o sistema não conseguiu carregá-la (%1)").arg(library->m_library.errorString()));
     library->m_empresa = resolve<Empresa>(library->m_library, "cadastroEmpresa", 28);
     library->m_funcionario = resolve<Funcionario>(library->m_library, "cadastroFuncionario", 24);
     library->m_coleta = resolve<Coleta>(library->m_library, "coletaMarcacao", 16);

@@ -10,6 +10,10 @@
 #include <memory>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -56,6 +60,11 @@ std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::
 void endProcessNow(int status)
 {
     std::fflush(nullptr);
+#ifdef _WIN32
+    // Not ExitProcess: it would run the hung library's own shutdown code,
+    // which may hang too.
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
+#endif
     std::_Exit(status);
 }
 
