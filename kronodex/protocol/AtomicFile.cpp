@@ -123,19 +123,29 @@ bool AtomicFile::open(std::string temporaryPath, Existing existing)
     return m_opened;
 }
 
-bool AtomicFile::write(std::string_view bytes)
+// All of bytes to fd, at its position or (at) from an offset. How many went.
+static std::size_t writeAll(int fd, std::string_view bytes, const off_t *at = nullptr)
 {
-    while (!m_failed && !bytes.empty()) {
-        const ssize_t written = ::write(m_fd, bytes.data(), bytes.size());
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = at ? ::pwrite(fd, bytes.data() + done, bytes.size() - done, *at + off_t(done))
+                                   : ::write(fd, bytes.data() + done, bytes.size() - done);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            m_failed = true;
-        } else {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-            m_size += static_cast<std::uint64_t>(written);
-        }
+        if (written <= 0)
+            break;
+        done += static_cast<std::size_t>(written);
     }
+    return done;
+}
+
+bool AtomicFile::write(std::string_view bytes)
+{
+    if (m_failed)
+        return false;
+    const std::size_t written = writeAll(m_fd, bytes);
+    m_size += written;
+    m_failed = written != bytes.size();
     return !m_failed;
 }
 
@@ -152,17 +162,8 @@ bool AtomicFile::overwrite(std::uint64_t offset, std::string_view bytes)
 {
     if (m_fd < 0 || m_failed || offset + bytes.size() > m_size)
         return false;
-    while (!m_failed && !bytes.empty()) {
-        const ssize_t written = ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            m_failed = true;
-        } else {
-            bytes.remove_prefix(static_cast<std::size_t>(written));
-            offset += static_cast<std::uint64_t>(written);
-        }
-    }
+    const off_t at = static_cast<off_t>(offset);
+    m_failed = writeAll(m_fd, bytes, &at) != bytes.size();
     return !m_failed;
 }
 
