@@ -103,7 +103,7 @@ fi
 enable_qt_source() {
   apt-get source --print-uris qt6-base > /dev/null 2>&1 && return
   local origin uri suite component key=""
-  # "*** 6.4.2+dfsg-10 500", then "500 http://deb.debian.org/debian bookworm/main amd64 Packages"
+  # "*** 6.4.2+dfsg-10 500", then "500 <mirror URI of Debian's archive> bookworm/main amd64 Packages"
   origin=$(apt-cache policy qt6-base-dev | awk -v v="$qt_version" '
     { line = $0; sub(/^ \*\*\*/, "    ", line); split(line, f, " ") }
     f[1] ~ "^" v { found = 1; next }
