@@ -4,7 +4,7 @@
 #include "shared/Cp1252.h"
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
-#include "shared/RunLog.h"
+#include "shared/platform/RunLog.h"
 #include "shared/platform/BoundedCall.h"
 #include "shared/platform/Dialogs.h"
 #include "shared/platform/Platform.h"

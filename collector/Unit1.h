@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/EquipmentSettings.h"
-#include "shared/RunLog.h"
+#include "shared/platform/RunLog.h"
 #include "shared/dll1510/ClockLibrary.h"
 #include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"

@@ -207,7 +207,7 @@ TEST(CollectorProgram, refusedArgumentEndsWithoutTouchingClockOrFiles)
         EXPECT_EQ(runRecKronodex({"RecKronodex", argument}, folder.path(), clock, [](int) {}), kCollectorError);
         EXPECT_TRUE(clock.calls.isEmpty());
         EXPECT_EQ(boxes.boxes.size(), 1);
-        EXPECT_EQ(folder.entries(), QStringList{"RecKronodex.log"}); // which says why, and the status
+        EXPECT_EQ(folder.entries(), (QStringList{"RecKronodex.log", "RecKronodex.log.lck"})); // the log says why
         EXPECT_TRUE(folder.read("RecKronodex.log").contains("Aviso: N\xfamero do equipamento inv\xe1lido"));
         EXPECT_TRUE(folder.read("RecKronodex.log").endsWith("Fim: status 2\r\n"));
     }

@@ -266,7 +266,8 @@ TEST(CollectorUnattendedSlow, errorBoxClosesByItselfAndTheProgramEnds)
             ours << line;
     ASSERT_EQ(ours.size(), 1);
     EXPECT_TRUE(ours[0].startsWith("RecKronodex: Número do equipamento inválido: '../x'.")) << ours[0].constData();
-    EXPECT_EQ(folder.entries(), (QStringList{"RecKronodex", "RecKronodex.log", "libKronodex.so"})); // the log says why
+    // The log says why.
+    EXPECT_EQ(folder.entries(), (QStringList{"RecKronodex", "RecKronodex.log", "RecKronodex.log.lck", "libKronodex.so"}));
 }
 
 // Two collector runs in one folder (a host scheduler that starts one while a

@@ -8,9 +8,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstdlib>
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,12 +29,6 @@ QByteArray peHeader(char low, char high)
     head[60] = 64;
     head.replace(64, 6, QByteArray("PE\0\0", 4) + low + high);
     return head;
-}
-
-QString systemCLibrary()
-{
-    Dl_info info{};
-    return ::dladdr(reinterpret_cast<void *>(&::free), &info) ? QString::fromLocal8Bit(info.dli_fname) : QString();
 }
 
 class UnusableLibraries : public ::testing::TestWithParam<Unusable> {};
@@ -64,8 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("é de 32 bits; estes programas são de 64 bits")},
         Unusable{"peBesideLinuxPrograms", peHeader('\x64', '\x86'), {},
                  QStringLiteral("é uma biblioteca do Windows, não do Linux")},
-        // The system's C library has none of the three functions.
-        Unusable{"withoutTheFunctions", QByteArray(), systemCLibrary(), QStringLiteral("não tem a função cadastroEmpresa")}),
+        Unusable{"withoutTheFunctions", QByteArray(), QStringLiteral(KRONODEX_BIN_DIR "/incomplete/libKronodex.so"),
+                 QStringLiteral("não tem a função cadastroEmpresa")}),
     CaseName());
 
 } // namespace

@@ -95,6 +95,7 @@ protected:
         names.removeAll("coleta.lock");
         names.removeAll("batidas.txt");
         names.removeAll("RecKronodex.log");
+        names.removeAll("RecKronodex.log.lck");
         return names;
     }
 };

@@ -1,4 +1,4 @@
-#include "shared/RunLog.h"
+#include "shared/platform/RunLog.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>

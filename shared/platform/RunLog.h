@@ -8,7 +8,8 @@
 // run leaves every line it finished. The file never passes kFileBytes: its
 // older lines then roll over to one older file (RecKronodex-anterior.log), so
 // the two together stay within twice that. Runs that overlap take turns
-// (RecKronodex.log.lck). The log never fails a run: a line that cannot be
+// (under an ExclusiveLock on RecKronodex.log.lck, let go of when a run ends
+// however it ends). The log never fails a run: a line that cannot be
 // written is dropped, and a link or anything but a plain file under its name
 // is never written through.
 class RunLog {

@@ -1,16 +1,35 @@
-#include "shared/RunLog.h"
+#include "shared/platform/RunLog.h"
 
 #include "shared/Cp1252.h"
 #include "shared/TextFile.h"
+#include "shared/platform/ExclusiveLock.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QThread>
 
 namespace {
 
 constexpr int kLockWaitMs = 2000;
+constexpr int kLockRetryMs = 10;
+
+// The log's turn, waited for a moment: the system lets go of it when a run
+// ends, however it ends. Nothing when it cannot be had.
+std::unique_ptr<ExclusiveLock> takeTurn(const QString &path)
+{
+    try {
+        for (int waited = 0;; waited += kLockRetryMs) {
+            if (auto turn = ExclusiveLock::tryTake(path))
+                return turn;
+            if (waited >= kLockWaitMs)
+                return nullptr;
+            QThread::msleep(kLockRetryMs);
+        }
+    } catch (...) {
+        return nullptr;
+    }
+}
 
 // The last lines of path within bytes, from a line's start.
 QByteArray lastLinesOf(const QString &path, qint64 bytes)
@@ -77,8 +96,8 @@ void RunLog::write(const QString &event)
 
     // Runs that overlap (a scheduler's) take turns: the size, a roll-over and
     // the line are one step.
-    QLockFile turn(m_path + QStringLiteral(".lck"));
-    if (!turn.tryLock(kLockWaitMs))
+    const auto turn = takeTurn(m_path + QStringLiteral(".lck"));
+    if (!turn)
         return;
     const QFileInfo current(m_path), older(m_olderPath);
     if (!writable(current))
