@@ -33,10 +33,10 @@ std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::
 {
     auto pending = std::make_shared<PendingCall>();
     pending->call = std::move(call);
-    std::thread([pending] {
+    std::thread worker([pending] {
         pending->result = pending->call();
         pending->done.store(true, std::memory_order_release);
-    }).detach();
+    });
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -52,8 +52,13 @@ std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::
     // window closed): the call goes on all the same.
     while (!pending->done.load(std::memory_order_acquire) && elapsed.elapsed() < bound.count())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!pending->done.load(std::memory_order_acquire))
+    if (!pending->done.load(std::memory_order_acquire)) {
+        worker.detach(); // still inside the library: nothing may wait for it
         return std::nullopt;
+    }
+    // It has returned: its thread ends now, and is not left to end beside
+    // the process's own exit.
+    worker.join();
     return pending->result;
 }
 
