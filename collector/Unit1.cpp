@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -216,7 +215,7 @@ std::optional<std::int32_t> TForm1::collect()
                         .arg(kMaxAttempts)
                         .arg(code)
                         .arg(MensagemErroColeta(code))
-                        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(took.elapsed() / 1000.0, 'f', 1)));
+                        .arg(QString::number(took.elapsed() / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))));
         m_pause(kPauseAfterCall);
         if (endsCollection(code))
             break;
