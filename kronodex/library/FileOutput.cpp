@@ -154,8 +154,10 @@ int checkOutputName(std::string_view fileName)
 
 namespace {
 
-// Under g_workFiles.
-void removeStaleWorkFilesLocked(const std::string &fileName)
+// The work files of fileName that a process no longer running left behind,
+// or that an earlier process with this one's number left; a live call's
+// work file is never touched. Under g_workFiles.
+void removeStaleWorkFiles(const std::string &fileName)
 {
     const Place place = placeOf(fileName);
     const unsigned long self = currentProcess();
@@ -172,11 +174,6 @@ void removeStaleWorkFilesLocked(const std::string &fileName)
 
 } // namespace
 
-void removeStaleWorkFiles(const std::string &fileName)
-{
-    const std::lock_guard lock(g_workFiles);
-    removeStaleWorkFilesLocked(fileName);
-}
 
 WorkFileClaim::~WorkFileClaim()
 {
@@ -187,12 +184,12 @@ WorkFileClaim::~WorkFileClaim()
 std::optional<WorkFileClaim> openWorkFile(AtomicFile &output, const std::string &fileName)
 {
     const std::lock_guard lock(g_workFiles);
-    removeStaleWorkFilesLocked(fileName);
+    removeStaleWorkFiles(fileName);
     // No live call has this name: whatever stands under it is a leftover.
     const std::uint64_t sequence = g_sequence++;
     const std::string name =
         fileName + "." + std::to_string(currentProcess()) + "-" + std::to_string(sequence) + std::string(kWorkSuffix);
-    if (!output.open(name, AtomicFile::Existing::Replace))
+    if (!output.open(name))
         return std::nullopt;
     g_liveCalls.insert(sequence);
     return std::optional<WorkFileClaim>(std::in_place, sequence);

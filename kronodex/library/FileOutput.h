@@ -31,8 +31,5 @@ private:
 };
 std::optional<WorkFileClaim> openWorkFile(AtomicFile &output, const std::string &fileName);
 
-// The work files of fileName that a process no longer running left behind,
-// removed; a live call's work file is never touched.
-void removeStaleWorkFiles(const std::string &fileName);
 
 } // namespace kronodex

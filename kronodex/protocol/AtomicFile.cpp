@@ -25,11 +25,10 @@ AtomicFile::~AtomicFile()
 // The narrow (ANSI) calls: the names arrive as Windows-1252 bytes, the code
 // page of the machines the clock library serves.
 
-bool AtomicFile::open(std::string temporaryPath, Existing existing)
+bool AtomicFile::open(std::string temporaryPath)
 {
     m_temporary = std::move(temporaryPath);
-    if (existing == Existing::Replace)
-        ::DeleteFileA(m_temporary.c_str()); // a link is removed itself, not what it points to
+    ::DeleteFileA(m_temporary.c_str()); // a link is removed itself, not what it points to
     const HANDLE handle = ::CreateFileA(m_temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
@@ -113,11 +112,10 @@ static std::string folderOf(const std::string &path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool AtomicFile::open(std::string temporaryPath, Existing existing)
+bool AtomicFile::open(std::string temporaryPath)
 {
     m_temporary = std::move(temporaryPath);
-    if (existing == Existing::Replace)
-        ::unlink(m_temporary.c_str()); // a link is removed itself, not what it points to
+    ::unlink(m_temporary.c_str()); // a link is removed itself, not what it points to
     m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     m_opened = m_fd >= 0;
     return m_opened;
@@ -203,7 +201,7 @@ void AtomicFile::discard()
 bool writeWholeFile(const std::string &path, const std::string &temporaryPath, std::string_view bytes)
 {
     AtomicFile file(path);
-    return file.open(temporaryPath, AtomicFile::Existing::Replace) && file.write(bytes) && file.commit();
+    return file.open(temporaryPath) && file.write(bytes) && file.commit();
 }
 
 } // namespace kronodex

@@ -20,11 +20,9 @@ public:
     AtomicFile &operator=(const AtomicFile &) = delete;
 
     // Creates temporaryPath as a new file, never opened through an existing
-    // entry. With Replace, whatever stands under that name (a stale file of
-    // ours, anything planted, a link included) is removed first; with
-    // Exclusive, an existing entry makes it fail and is left alone.
-    enum class Existing { Replace, Exclusive };
-    bool open(std::string temporaryPath, Existing existing);
+    // entry: whatever stands under that name (a stale file of ours, anything
+    // planted, a link included) is removed first.
+    bool open(std::string temporaryPath);
     bool write(std::string_view bytes);
     std::uint64_t size() const { return m_size; } // bytes written
     // Takes back what was written past size.
