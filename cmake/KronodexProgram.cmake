@@ -1,6 +1,6 @@
-# kronodex_program(NAME DESCRIPTION SOURCES...): one of the suite's programs. It
-# finds the clock library in its own folder, the way the programs are deployed
-# beside the host application, and is installed flat into the prefix.
+# kronodex_program(NAME DESCRIPTION SOURCES...): one of the suite's programs,
+# installed flat into the prefix beside the clock library it loads from its
+# own folder when it starts.
 function(kronodex_program name description)
   add_executable(${name} ${ARGN})
   if(WIN32)
@@ -14,13 +14,6 @@ function(kronodex_program name description)
       target_sources(${name} PRIVATE ${KRONODEX_MANIFEST})
     endif()
   endif()
-  set_target_properties(${name} PROPERTIES
-    WIN32_EXECUTABLE ON
-    INSTALL_RPATH "$ORIGIN"
-    BUILD_WITH_INSTALL_RPATH ON) # the build's bin/ is laid out as an installation
-  if(NOT WIN32)
-    # RUNPATH $ORIGIN: the clock library is looked for beside the program, as on Windows.
-    target_link_options(${name} PRIVATE "LINKER:--enable-new-dtags")
-  endif()
+  set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE ON)
   install(TARGETS ${name} RUNTIME DESTINATION .)
 endfunction()
