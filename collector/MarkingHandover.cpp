@@ -179,9 +179,8 @@ qint64 MarkingHandover::composeFile(bool delivered)
 
 qint64 MarkingHandover::markingsInFile() const
 {
-    QFile file(m_folder + hostfiles::name(hostfiles::kMarkings));
     qint64 lines = 0;
-    forEachMarkingLine(file.fileName(), [&](const QByteArray &) { ++lines; });
+    forEachMarkingLine(m_folder + hostfiles::name(hostfiles::kMarkings), [&](const QByteArray &) { ++lines; });
     return lines;
 }
 
