@@ -118,8 +118,8 @@ std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, A
         return std::nullopt;
     left -= 4;
     Part part;
-    part.lastNsr.resize(*nsrLength);
-    if (!receive(part.lastNsr.data(), *nsrLength, deadline) || !isNsr(part.lastNsr))
+    std::string claimed(*nsrLength, '\0');
+    if (!receive(claimed.data(), *nsrLength, deadline) || !isNsr(claimed))
         return std::nullopt;
     left -= *nsrLength;
     const auto dataLength = left >= 4 ? receiveLength(left - 4, deadline) : std::nullopt;
@@ -136,7 +136,7 @@ std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, A
     }
     // Only a file that holds together is believed, and the clock is told the
     // NSR of the last record that was written, not what it claims.
-    if (!check.wholeFile() || part.lastNsr != afd::number(check.lastNsr(), 1))
+    if (!check.wholeFile() || claimed != afd::number(check.lastNsr(), 1))
         return std::nullopt;
     part.lastRecord = check.lastNsr();
     part.records = check.records();
@@ -156,7 +156,7 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
         return Collection{first->code, {}, false};
     joined.keepPart(first->records);
 
-    Collection collection{std::nullopt, first->lastNsr, true};
+    Collection collection{std::nullopt, afd::number(first->lastRecord, 1), true};
     std::uint64_t lastRecord = first->lastRecord;
     // The clock sends the next part on this connection while there is one. A
     // slow link drains a backlog part after part: each part must come whole
@@ -178,7 +178,7 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
             break;
         }
         joined.keepPart(part->records);
-        collection.lastNsr = part->lastNsr;
+        collection.lastNsr = afd::number(part->lastRecord, 1);
         lastRecord = part->lastRecord;
     }
     if (!joined.finish())

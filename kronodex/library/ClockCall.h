@@ -70,7 +70,6 @@ private:
     // it past where it stood).
     struct Part {
         std::optional<std::int32_t> code;
-        std::string lastNsr;          // as the clock wrote it, the same as lastRecord
         std::uint64_t lastRecord = 0;
         std::array<std::uint64_t, 4> records{}; // of types 2 to 5
     };
