@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -133,6 +134,7 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
     QDir dir(folder);
     dir.setNameFilters({kRecordPrefix + QLatin1Char('*') + kRecordSuffix});
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    std::optional<QByteArray> now; // what batidas.txt holds, read once
     for (const QString &name : dir.entryList()) {
         const QString equipment =
             name.mid(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordSuffix.size());
@@ -152,7 +154,9 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
         record.close();
         // Unchanged: that run got nothing. Changed: the library wrote what
         // nobody may have received.
-        if (fingerprintOf(markings) != before)
+        if (!now)
+            now = fingerprintOf(markings);
+        if (*now != before)
             writeUnion(leftover.setAsidePath(), leftover.setAsidePath() + QStringLiteral(".tmp"),
                        leftover.setAsidePath(), markings);
         removeFile(leftover.recordPath());

@@ -24,7 +24,8 @@ std::optional<Binary> binaryOf(QFile &file)
     if (!head.startsWith("MZ") || head.size() < 64)
         return std::nullopt;
     const auto byteAt = [](const QByteArray &bytes, int at) { return quint32(quint8(bytes[at])); };
-    const quint32 peOffset = byteAt(head, 60) | byteAt(head, 61) << 8 | byteAt(head, 62) << 16 | byteAt(head, 63) << 24;
+    const quint32 peOffset =
+        byteAt(head, 60) | byteAt(head, 61) << 8 | byteAt(head, 62) << 16 | byteAt(head, 63) << 24;
     if (peOffset >= file.size() || !file.seek(peOffset))
         return std::nullopt;
     const QByteArray pe = file.read(6);
@@ -102,7 +103,8 @@ LoadedClockLibrary::Loaded LoadedClockLibrary::load(const QString &folder)
     library->m_library.setFileName(path);
     // The system's own words follow ours: a DLL the maker's needs may be missing.
     if (!library->m_library.load())
-        return failure(QStringLiteral("o sistema não conseguiu carregá-la (%1)").arg(library->m_library.errorString()));
+        return failure(
+            QStringLiteral("o sistema não conseguiu carregá-la (%1)").arg(library->m_library.errorString()));
     library->m_empresa = resolve<Empresa>(library->m_library, "cadastroEmpresa", 28);
     library->m_funcionario = resolve<Funcionario>(library->m_library, "cadastroFuncionario", 24);
     library->m_coleta = resolve<Coleta>(library->m_library, "coletaMarcacao", 16);
