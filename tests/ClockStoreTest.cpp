@@ -31,7 +31,7 @@ TEST(ClockStore, aBacklogLargerThanOneAnswerComesInWholeParts)
     TestFolder folder;
     ClockStore store(folder.file("relogio").toStdString());
     ASSERT_EQ(store.registerEmployee('I', "12012345672", "Nome"), 13);
-    ASSERT_EQ(store.punch("12012345672", 1765872000, 20000), 0);
+    ASSERT_EQ(store.punch("12012345672", std::nullopt, 20000), 0);
 
     std::uint64_t next = 1, parts = 0;
     while (const auto collection = store.collect(true, 200000)) {

@@ -137,14 +137,17 @@ TEST_F(Suite, registrationsSentFromTheWindowReachTheClock)
 
 TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
 {
+    // The clock's adjustments lie among the markings; only the markings reach the host.
+    ASSERT_TRUE(clock->adjust("16/12/2026 08:00"));
     registerEmployees();
     ASSERT_TRUE(clock->punch(kPisJose, "16/12/2026 08:00", 2));
+    ASSERT_TRUE(clock->adjust("16/12/2026 08:05"));
     ASSERT_TRUE(clock->punch(kPisMaria, "16/12/2026 08:05"));
     qint64 elapsed = 0;
     EXPECT_EQ(collect(&elapsed), kCollected);
-    EXPECT_EQ(markingLines(), (QByteArrayList{"000000003316122026080001201234567" "2\r",
-                                              "000000004316122026080101201234567" "2\r",
-                                              "000000005316122026080501234567890" "0\r"}));
+    EXPECT_EQ(markingLines(), (QByteArrayList{"000000004316122026080001201234567" "2\r",
+                                              "000000005316122026080101201234567" "2\r",
+                                              "000000007316122026080501234567890" "0\r"}));
     EXPECT_GT(elapsed, 2900); // about a second before, two seconds after
     EXPECT_LT(elapsed, 10000);
     EXPECT_FALSE(folder.exists("batidas.tmp"));
@@ -175,7 +178,7 @@ class SuiteFaults : public Suite, public ::testing::WithParamInterface<FaultCase
 TEST_P(SuiteFaults, failedCollectionIsReportedAndLosesNothing)
 {
     registerEmployees();
-    ASSERT_TRUE(clock->punch(kPisJose, "16/12/2026 08:00", 20));
+    ASSERT_TRUE(clock->punch(kPisJose, {}, 20));
     const FaultCase &c = GetParam();
     if (c.faults == QStringList{"down"})
         clock->stop();
@@ -277,7 +280,7 @@ TEST(CollectorUnattendedSlow, errorBoxClosesByItselfAndTheProgramEnds)
 TEST_F(Suite, aSecondRunInTheSameFolderTouchesNothing)
 {
     registerEmployees();
-    ASSERT_TRUE(clock->punch(kPisJose, "16/12/2026 08:00", 20));
+    ASSERT_TRUE(clock->punch(kPisJose, {}, 20));
     startClock({"--delay", "3000"}); // the first run is still at it when the second starts
     QProcess first;
     first.start(folder.file("RecKronodex"), {QStringLiteral("7")});
@@ -325,7 +328,7 @@ TEST_P(SuiteFileSizeLimit, writesPastTheLimitFailInWords)
             earlier += QByteArray::number(100 + i).rightJustified(9, '0') + "3161220260800012012345672\r\n";
         folder.write("batidas.txt", earlier);
     } else {
-        ASSERT_TRUE(clock->punch(kPisJose, "16/12/2026 08:00", 5000));
+        ASSERT_TRUE(clock->punch(kPisJose, {}, 5000));
     }
     QProcess process;
     process.setChildProcessModifier([] {

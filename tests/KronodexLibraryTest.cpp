@@ -66,6 +66,7 @@ QByteArrayList recordsOfType(const QByteArray &afd, char type)
 
 TEST_F(Library, registrationsLandAndComeBackInTheAfd)
 {
+    ASSERT_TRUE(clock->adjust("16/12/2026 08:00"));
     EXPECT_EQ(empresa(), 15);
     EXPECT_EQ(funcionario("I", kPis), 13);
     EXPECT_EQ(funcionario("I", kPis2, "Maria Concei\xe7\xe3o"), 13);
@@ -84,10 +85,12 @@ TEST_F(Library, registrationsLandAndComeBackInTheAfd)
     EXPECT_TRUE(recordsOfType(afd, '5')[2].mid(22, 1) == "A");
     const QByteArrayList markings = recordsOfType(afd, '3');
     ASSERT_EQ(markings.size(), 3);
-    EXPECT_EQ(markings[0], "000000005316122026080001201234567" "2");
+    EXPECT_EQ(markings[0], "000000006316122026080001201234567" "2");
     EXPECT_EQ(markings[2].mid(10, 12), "161220260802");
+    EXPECT_EQ(recordsOfType(afd, '4').size(), 1);
     EXPECT_EQ(lines.value(lines.size() - 2).trimmed(),
-              "999999999" "000000001" "000000003" "000000000" "000000003" "9");
+              "999999999" "000000001" "000000003" "000000001" "000000003" "9");
+    EXPECT_EQ(afdreader::problems(afd), QStringList());
     EXPECT_EQ(folder.entries(), (QStringList{"batidas.txt", "clock"})); // no work file left
 }
 
@@ -131,7 +134,7 @@ TEST_F(Library, restartKeepsRecordsAndTheCollectedMark)
     ASSERT_EQ(empresa(), 15);
     ASSERT_EQ(funcionario("I", kPis), 13);
     ASSERT_EQ(coleta("N"), 7);
-    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 12:00"));
+    ASSERT_TRUE(clock->punch(kPis));
     clock->restart();
     port = clock->port();
     EXPECT_EQ(funcionario("A", kPis, "Jos\xe9 da Silva Filho"), 13); // still known
@@ -145,7 +148,7 @@ TEST_F(Library, restartKeepsRecordsAndTheCollectedMark)
 TEST_F(Library, droppedCollectionLeavesNoFileAndLosesNoMarking)
 {
     ASSERT_EQ(funcionario("I", kPis), 13);
-    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 50));
+    ASSERT_TRUE(clock->punch(kPis, {}, 50));
     clock->restart({"--drop-after", "300"});
     port = clock->port();
     EXPECT_EQ(coleta("N"), 6);
@@ -204,6 +207,46 @@ TEST_F(Library, aBacklogOfManyPartsComesWholeInOneCall)
     EXPECT_EQ(coleta("N"), 8);
 }
 
+// The clock keeps its own time, as a real one: an adjustment is a type 4
+// record and moves every stamp after it, across a restart; a punch dated
+// before the clock's last record, or after its present, is refused and leaves
+// nothing; markings that run past the present move the clock on.
+TEST_F(Library, theClockKeepsItsOwnTimeAndGoesBackOnlyThroughAnAdjustment)
+{
+    const auto minute = [](const QDateTime &moment) { return moment.toString(QStringLiteral("dd/MM/yyyy HH:mm")); };
+    const auto stamp = [](const QByteArray &record, int position = 11) {
+        return QDateTime::fromString(QString::fromLatin1(record.mid(position - 1, 12)), QStringLiteral("ddMMyyyyHHmm"));
+    };
+    ASSERT_EQ(funcionario("I", kPis), 13);
+    ASSERT_TRUE(clock->punch(kPis));
+    const QDateTime back = QDateTime::currentDateTime().addSecs(-2 * 3600);
+    ASSERT_TRUE(clock->adjust(minute(back)));
+    clock->restart();
+    port = clock->port();
+    ASSERT_TRUE(clock->punch(kPis));
+    EXPECT_FALSE(clock->punch(kPis, minute(back.addSecs(-60))));             // before the last record
+    EXPECT_FALSE(clock->punch(kPis, minute(QDateTime::currentDateTime()))); // the clock's future
+    EXPECT_FALSE(clock->adjust(QStringLiteral("31/02/2026 08:00")));
+    ASSERT_TRUE(clock->punch(kPis, {}, 3));                                  // the clock moves on to the last
+    ASSERT_TRUE(clock->punch(kPis)); // not before them
+    EXPECT_EQ(coleta("T"), 7);
+
+    const QByteArray afd = folder.read("batidas.txt");
+    EXPECT_EQ(afdreader::problems(afd).join(QStringLiteral("; ")).toStdString(), "");
+    const QByteArrayList adjustments = recordsOfType(afd, '4');
+    ASSERT_EQ(adjustments.size(), 1);
+    EXPECT_LE(qAbs(stamp(adjustments[0]).secsTo(QDateTime::currentDateTime())), 180); // the time before
+    EXPECT_EQ(adjustments[0].mid(22, 12), back.toString(QStringLiteral("ddMMyyyyHHmm")).toLatin1());
+    const QByteArrayList markings = recordsOfType(afd, '3');
+    ASSERT_EQ(markings.size(), 6); // the refused punches recorded nothing
+    for (int i = 1; i < markings.size(); ++i) {
+        const qint64 afterAdjustment = stamp(adjustments[0], 23).secsTo(stamp(markings[i]));
+        EXPECT_GE(afterAdjustment, 0) << i;
+        EXPECT_LE(afterAdjustment, 4 * 60 + 120) << i; // two hours back, whatever the restart
+    }
+    EXPECT_EQ(stamp(markings[2]).secsTo(stamp(markings[4])), 120); // a minute apart
+}
+
 // A part that breaks off after others came whole: those are kept, but the
 // clock is not told of them, so they come again next time; nothing is lost.
 // The whole parts before one that breaks off are kept and confirmed: a link
@@ -212,7 +255,7 @@ TEST_F(Library, aBacklogOfManyPartsComesWholeInOneCall)
 TEST_F(Library, aLinkThatAlwaysBreaksAtTheSamePlaceStillDrainsTheBacklog)
 {
     ASSERT_EQ(funcionario("I", kPis), 13);
-    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 1000));
+    ASSERT_TRUE(clock->punch(kPis, {}, 1000));
     clock->restart({"--part-bytes", "8192", "--drop-after", "20000"});
     port = clock->port();
     QList<qulonglong> received;
@@ -242,7 +285,7 @@ class LibraryBrokenAnswers : public Library, public ::testing::WithParamInterfac
 TEST_P(LibraryBrokenAnswers, areNeitherWrittenNorConfirmed)
 {
     ASSERT_EQ(funcionario("I", kPis), 13);
-    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 30));
+    ASSERT_TRUE(clock->punch(kPis, {}, 30));
     folder.write("batidas.txt", "da coleta anterior\r\n");
     clock->restart(GetParam().faults);
     port = clock->port();
@@ -275,7 +318,7 @@ class LibrarySlow : public Library {};
 TEST_F(LibrarySlow, aLateConfirmationAnswerStillMeansReceived)
 {
     ASSERT_EQ(funcionario("I", kPis), 13);
-    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 08:00", 100));
+    ASSERT_TRUE(clock->punch(kPis, {}, 100));
     clock->restart({"--confirm-delay", "7000"});
     port = clock->port();
     QElapsedTimer timer;
@@ -283,7 +326,7 @@ TEST_F(LibrarySlow, aLateConfirmationAnswerStillMeansReceived)
     EXPECT_EQ(coleta("N"), 7);
     EXPECT_LT(timer.elapsed(), 7000);
     EXPECT_EQ(markingNsrs(folder.read("batidas.txt")), range(2, 101));
-    ASSERT_TRUE(clock->punch(kPis, "16/12/2026 18:00"));
+    ASSERT_TRUE(clock->punch(kPis));
     EXPECT_EQ(coleta("N"), 7);
     EXPECT_EQ(markingNsrs(folder.read("batidas.txt")), range(102, 102));
 }
@@ -294,7 +337,7 @@ TEST_F(LibrarySlow, aLateConfirmationAnswerStillMeansReceived)
 TEST_F(LibrarySlow, aLargeBacklogDrainsOverASlowLinkWithinSixCalls)
 {
     ASSERT_EQ(funcionario("I", kPis), 13);
-    ASSERT_TRUE(clock->punch(kPis, "01/01/2026 00:00", 1000000));
+    ASSERT_TRUE(clock->punch(kPis, {}, 1000000));
     const ThrottlingProxy link(port, 300000);
     QList<qulonglong> collected;
     int code = 0;

@@ -81,6 +81,11 @@ std::string employeeRecord(std::uint64_t nsr, std::time_t at, char operation, st
     return number(nsr, 9) + "5" + dateTime(at) + operation + digitsField(pis, 12) + textField(name, 52);
 }
 
+std::string adjustmentRecord(std::uint64_t nsr, std::time_t before, std::time_t after)
+{
+    return number(nsr, 9) + "4" + dateTime(before) + dateTime(after);
+}
+
 std::uint64_t nsrOf(std::string_view record)
 {
     std::uint64_t nsr = 0;
@@ -93,6 +98,12 @@ std::uint64_t nsrOf(std::string_view record)
 char typeOf(std::string_view record) { return record.size() >= 10 ? record[9] : '\0'; }
 
 std::string_view dateOf(std::string_view record) { return record.size() >= 18 ? record.substr(10, 8) : ""; }
+
+bool clockTimeAfter(std::string_view record, std::time_t &moment)
+{
+    const std::size_t at = typeOf(record) == '4' ? 22 : 10;
+    return record.size() >= at + 12 && parseDateTime(record.substr(at, 12), moment);
+}
 
 std::string field(std::string_view record, std::size_t position, std::size_t length)
 {

@@ -200,13 +200,20 @@ std::optional<std::string> ClockServer::answer(const wire::Message &request, std
             return result(code);
         }
         case wire::kMarcacao: {
-            std::time_t at = std::time(nullptr);
+            std::time_t at = 0;
             const auto count = wire::decimalField(f[2]);
             std::int32_t code = wire::punch::kBadRequest;
             if ((f[1].empty() || afd::parseDateTime(f[1], at)) && count && *count >= 1 &&
                 std::uint64_t(*count) <= ClockStore::kMaxPunchCount)
-                code = m_store.punch(f[0], at, static_cast<std::uint64_t>(*count));
+                code = m_store.punch(f[0], f[1].empty() ? std::nullopt : std::optional(at),
+                                     static_cast<std::uint64_t>(*count));
             logRequest("marcacao", code);
+            return result(code);
+        }
+        case wire::kAjuste: {
+            std::time_t to = 0;
+            const std::int32_t code = afd::parseDateTime(f[0], to) ? m_store.adjust(to) : wire::punch::kBadRequest;
+            logRequest("ajusteRelogio", code);
             return result(code);
         }
         }

@@ -6,6 +6,7 @@
 #include "kronodex/protocol/Wire.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace {
 
 const char *const kRecordsFile = "afd.txt";
 const char *const kMarkFile = "coletado.txt";
+const char *const kClockFile = "relogio.txt"; // the clock's time less the machine's, in seconds
 constexpr std::uint64_t kIndexStep = 4096;   // records between two index entries
 constexpr std::size_t kChunk = 1 << 20;      // bytes read from disk at a time
 constexpr std::uint64_t kPunchBatch = 65536; // markings written, and flushed, at a time
@@ -95,6 +97,21 @@ std::uint64_t forEachLine(const ReadOnlyFile &file, std::uint64_t offset, Line &
 
 constexpr std::uint64_t kTrailerLine = afd::kTrailerSize + 2;
 
+std::time_t minuteOf(std::time_t moment) { return moment - ((moment % 60) + 60) % 60; }
+
+// The times the clock can hold: four-digit years, and none before the
+// machines it would run beside.
+bool withinClockRange(std::time_t moment)
+{
+    static const auto bound = [](const char *text) {
+        std::time_t value = 0;
+        afd::parseDateTime(text, value);
+        return value;
+    };
+    static const std::time_t earliest = bound("010120000000"), latest = bound("311299992359");
+    return moment >= earliest && moment <= latest;
+}
+
 } // namespace
 
 ClockStore::ClockStore(std::string folder)
@@ -126,10 +143,48 @@ void ClockStore::load()
             throw systemError("não foi possível reparar " + m_recordsPath);
     }
 
+    if (m_count > 0 && !afd::clockTimeAfter(m_lastRecord, m_lastStamp))
+        throw std::runtime_error("registro sem data e hora válidas em " + m_recordsPath);
+    loadOffset();
+
     std::uint64_t mark = 0;
     const std::string markText = readSmallFile(m_folder + "/" + kMarkFile);
     if (std::sscanf(markText.c_str(), "%lu", &mark) == 1 && mark <= m_count)
         m_collected = mark;
+}
+
+void ClockStore::loadOffset()
+{
+    const std::string path = m_folder + "/" + kClockFile;
+    const std::string text = readSmallFile(path);
+    if (text.empty())
+        return; // never adjusted: the machine's time
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), m_offset);
+    if (error != std::errc() || std::string_view(end, text.data() + text.size() - end) != "\n")
+        throw std::runtime_error("hora do relógio inválida em " + path);
+}
+
+void ClockStore::saveOffset()
+{
+    const std::string path = m_folder + "/" + kClockFile;
+    if (!writeWholeFile(path, path + ".tmp", std::to_string(m_offset) + "\n"))
+        throw systemError("não foi possível gravar " + path);
+}
+
+std::time_t ClockStore::clockTimeLocked() const
+{
+    return std::max<std::time_t>(std::time(nullptr) + static_cast<std::time_t>(m_offset), m_lastStamp);
+}
+
+std::time_t ClockStore::clockTime()
+{
+    std::lock_guard lock(m_mutex);
+    return clockTimeLocked();
+}
+
+std::time_t ClockStore::stampAt(std::optional<std::time_t> at) const
+{
+    return std::max(at.value_or(clockTimeLocked()), m_lastStamp);
 }
 
 void ClockStore::noteRecord(std::uint64_t offset, std::string_view record)
@@ -203,17 +258,20 @@ void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
         at = end + 2;
     }
     m_size += bytes.size();
+    std::time_t last = 0;
+    if (afd::clockTimeAfter(m_lastRecord, last))
+        m_lastStamp = minuteOf(last);
 }
 
-std::int32_t ClockStore::registerEmployer(const afd::Employer &employer, std::time_t at)
+std::int32_t ClockStore::registerEmployer(const afd::Employer &employer, std::optional<std::time_t> at)
 {
     std::lock_guard lock(m_mutex);
-    appendRecords(afd::employerRecord(m_count + 1, at, employer) + "\r\n", 1);
+    appendRecords(afd::employerRecord(m_count + 1, stampAt(at), employer) + "\r\n", 1);
     return empresa::kAceito;
 }
 
 std::int32_t ClockStore::registerEmployee(char operation, const std::string &pis, const std::string &name,
-                                          std::time_t at)
+                                          std::optional<std::time_t> at)
 {
     std::lock_guard lock(m_mutex);
     const bool known = m_employees.count(pis) > 0;
@@ -221,17 +279,26 @@ std::int32_t ClockStore::registerEmployee(char operation, const std::string &pis
         return funcionario::kOperacaoInvalida; // nobody to alter or exclude
     if (operation == 'I' && known)
         operation = 'A'; // a repeated send updates the employee
-    appendRecords(afd::employeeRecord(m_count + 1, at, operation, pis, name) + "\r\n", 1);
+    appendRecords(afd::employeeRecord(m_count + 1, stampAt(at), operation, pis, name) + "\r\n", 1);
     return funcionario::kAceito;
 }
 
-std::int32_t ClockStore::punch(const std::string &pis, std::time_t first, std::uint64_t count)
+std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t> at, std::uint64_t count)
 {
     if (count < 1 || count > kMaxPunchCount)
         return wire::punch::kBadRequest;
     std::lock_guard lock(m_mutex);
     if (!m_employees.count(pis))
         return wire::punch::kUnknownPis;
+    const std::time_t machine = std::time(nullptr), present = clockTimeLocked();
+    // A clock stamps what happens now: nothing before its last record, nothing
+    // still to come.
+    if (at && (*at < m_lastStamp || *at > minuteOf(present)))
+        return wire::punch::kBadRequest;
+    const std::time_t first = minuteOf(at.value_or(present));
+    const std::time_t last = first + static_cast<std::time_t>(60 * (count - 1));
+    if (!withinClockRange(last))
+        return wire::punch::kBadRequest;
     std::string bytes;
     for (std::uint64_t done = 0; done < count;) {
         const std::uint64_t batch = std::min(kPunchBatch, count - done);
@@ -241,6 +308,23 @@ std::int32_t ClockStore::punch(const std::string &pis, std::time_t first, std::u
                 .append("\r\n");
         appendRecords(bytes, batch);
     }
+    if (last > machine + m_offset) {
+        m_offset = last - machine;
+        saveOffset();
+    }
+    return wire::punch::kRecorded;
+}
+
+std::int32_t ClockStore::adjust(std::time_t to)
+{
+    if (!withinClockRange(to))
+        return wire::punch::kBadRequest;
+    std::lock_guard lock(m_mutex);
+    appendRecords(afd::adjustmentRecord(m_count + 1, clockTimeLocked(), to) + "\r\n", 1);
+    // Until the offset is on disk too, a restart keeps the old time; the
+    // clock's time never goes before the record all the same.
+    m_offset = to - std::time(nullptr);
+    saveOffset();
     return wire::punch::kRecorded;
 }
 
@@ -309,13 +393,10 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
             return true;
         });
     }
-    // A file is never generated before its last record, however that was stamped.
-    std::time_t generated = std::time(nullptr), last = 0;
-    if (afd::parseDateTime(lastRecord.substr(10, 12), last))
-        generated = std::max(generated, last);
-    collection.header =
-        afd::header(m_employer.value_or(afd::Employer{}), afd::dateOf(first.record), afd::dateOf(lastRecord), generated) +
-        "\r\n";
+    // Generated at the clock's time, which is never before its last record.
+    collection.header = afd::header(m_employer.value_or(afd::Employer{}), afd::dateOf(first.record),
+                                    afd::dateOf(lastRecord), clockTimeLocked()) +
+                        "\r\n";
     return collection;
 }
 

@@ -27,14 +27,25 @@ public:
     // Loads the folder, creating it when needed; throws std::runtime_error when it cannot.
     explicit ClockStore(std::string folder);
 
-    // Registrations are dated at, by default now.
-    std::int32_t registerEmployer(const afd::Employer &employer, std::time_t at = std::time(nullptr));
-    std::int32_t registerEmployee(char operation, const std::string &pis, const std::string &name,
-                                  std::time_t at = std::time(nullptr));
+    // The clock keeps its own time: the machine's, moved by every adjustment,
+    // and never before its last record. Records are stamped with it.
+    std::time_t clockTime();
 
-    // Appends count (1 to kMaxPunchCount) markings one minute apart from first.
-    // The emulator's punch codes (Wire.h).
-    std::int32_t punch(const std::string &pis, std::time_t first, std::uint64_t count);
+    // Registrations are dated at, by default the clock's time.
+    std::int32_t registerEmployer(const afd::Employer &employer, std::optional<std::time_t> at = {});
+    std::int32_t registerEmployee(char operation, const std::string &pis, const std::string &name,
+                                  std::optional<std::time_t> at = {});
+
+    // Appends count (1 to kMaxPunchCount) markings one minute apart from first,
+    // by default the clock's time. A first before the clock's last record or
+    // after its present minute is refused, as on a real clock; markings that
+    // run past the present move the clock on to the last of them, as if the
+    // minutes had gone by. The emulator's punch codes (Wire.h).
+    std::int32_t punch(const std::string &pis, std::optional<std::time_t> first, std::uint64_t count);
+
+    // Sets the clock's time to to (a type 4 record: the time before, the time
+    // after), kept across restarts. The emulator's punch codes.
+    std::int32_t adjust(std::time_t to);
 
     // A collection: the records up to lastNsr, as they lie in the records file
     // from beginOffset to endOffset, between a header and a trailer.
@@ -68,6 +79,11 @@ private:
         std::string record;
     };
     void load();
+    void loadOffset();
+    void saveOffset(); // throws when the disk refuses
+    std::time_t clockTimeLocked() const;
+    // A record's stamp: what was asked, never before the clock's last record.
+    std::time_t stampAt(std::optional<std::time_t> at) const;
     void appendRecords(const std::string &bytes, std::uint64_t count); // throws when the disk refuses
     void apply(std::string_view record);
     void noteRecord(std::uint64_t offset, std::string_view record);
@@ -80,6 +96,8 @@ private:
     std::uint64_t m_size = 0;            // bytes of whole records in the records file
     std::vector<std::uint64_t> m_index;  // where record 1 + k * kIndexStep starts
     std::string m_lastRecord;
+    std::time_t m_lastStamp = 0; // the clock's time after its last record, to the minute
+    std::int64_t m_offset = 0;   // the clock's time less the machine's, in seconds
     std::optional<afd::Employer> m_employer;
     std::map<std::string, std::string> m_employees; // PIS -> name
     std::uint64_t m_collected = 0;

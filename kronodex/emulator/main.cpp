@@ -2,12 +2,13 @@
 //
 //   SimKronodex [--listen ADDRESS] [--port PORT] [--port-file FILE] [--data DIR] [faults...]
 //   SimKronodex punch [--host HOST] --port PORT --pis PIS [--at "DD/MM/AAAA HH:MM"] [--count N]
+//   SimKronodex adjust [--host HOST] --port PORT --to "DD/MM/AAAA HH:MM"
 //   SimKronodex seed --data DIR [--exports DIR]
 
+#include "kronodex/emulator/ClockCommands.h"
 #include "kronodex/emulator/ClockServer.h"
 #include "kronodex/emulator/ClockStore.h"
 #include "kronodex/emulator/DemoData.h"
-#include "kronodex/emulator/PunchCommand.h"
 #include "kronodex/protocol/AtomicFile.h"
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
@@ -29,7 +30,17 @@ const char *const kUsage =
     "                 [--silent] [--refuse-writes] [--drop-after BYTES] [--delay MS]\n"
     "                 [--confirm-delay MS] [--bad-afd empty|trailer] [--part-bytes BYTES]\n"
     "     SimKronodex punch [--host ENDEREÇO] --port PORTA --pis PIS [--at \"DD/MM/AAAA HH:MM\"] [--count N]\n"
-    "     SimKronodex seed --data PASTA [--exports PASTA]\n";
+    "     SimKronodex adjust [--host ENDEREÇO] --port PORTA --to \"DD/MM/AAAA HH:MM\"\n"
+    "     SimKronodex seed --data PASTA [--exports PASTA]\n"
+    "\n"
+    "O relógio tem a sua própria hora: a do computador, movida por cada ajuste\n"
+    "(adjust grava um registro de tipo 4, com a hora de antes e a de depois, e a\n"
+    "hora ajustada vale também depois de reiniciar). Os registros levam essa hora\n"
+    "e nunca voltam no tempo sem um ajuste entre eles: punch --at antes do último\n"
+    "registro do relógio, ou depois da hora dele, é recusado e nada é gravado.\n"
+    "As N marcações de --count ficam a um minuto uma da outra; as que passam da\n"
+    "hora do relógio o adiantam até a última, como se esses minutos tivessem\n"
+    "passado.\n";
 
 int usage(const std::string &problem)
 {
@@ -111,6 +122,8 @@ int main(int argc, char **argv)
     try {
         if (argc > 1 && std::strcmp(argv[1], "punch") == 0)
             return runPunch(argc - 1, argv + 1);
+        if (argc > 1 && std::strcmp(argv[1], "adjust") == 0)
+            return runAdjust(argc - 1, argv + 1);
         if (argc > 1 && std::strcmp(argv[1], "seed") == 0)
             return runSeed(argc - 1, argv + 1);
         if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

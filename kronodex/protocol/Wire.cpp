@@ -91,7 +91,7 @@ static std::optional<Message> expect(std::optional<Message> message, std::initia
 std::optional<Message> decodeRequest(std::string_view payload)
 {
     return expect(decodePayload(payload),
-                  {{kEmpresa, 5}, {kFuncionario, 4}, {kColeta, 1}, {kConfirmacao, 1}, {kMarcacao, 3}});
+                  {{kEmpresa, 5}, {kFuncionario, 4}, {kColeta, 1}, {kConfirmacao, 1}, {kMarcacao, 3}, {kAjuste, 1}});
 }
 
 std::optional<Message> decodeAnswer(std::string_view payload)

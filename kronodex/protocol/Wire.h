@@ -23,6 +23,7 @@ inline constexpr char kFuncionario = 'F'; // operation, PIS, name, badge
 inline constexpr char kColeta = 'C';      // kind ("N" or "T")
 inline constexpr char kConfirmacao = 'K'; // the last NSR of the collection that was written
 inline constexpr char kMarcacao = 'P';    // PIS, "DDMMAAAAHHMM" or empty for now, count
+inline constexpr char kAjuste = 'A';      // "DDMMAAAAHHMM": the clock's new time
 
 // Answers, from the clock.
 inline constexpr char kResultado = 'R'; // result code, decimal
@@ -61,7 +62,7 @@ std::optional<std::int32_t> codeField(std::string_view field);
 // The 4-byte big-endian length that heads a frame and each field.
 std::uint32_t lengthAt(const unsigned char bytes[4]);
 
-// Answers a punch (P) request: the emulator's own codes.
+// Answers a punch (P) or adjustment (A) request: the emulator's own codes.
 namespace punch {
 inline constexpr std::int32_t kRecorded = 0, kUnknownPis = 1, kBadRequest = 2;
 }

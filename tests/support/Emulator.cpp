@@ -72,9 +72,19 @@ bool Emulator::punch(const QByteArray &pis, const QString &at, int count) const
                           QString::number(count)};
     if (!at.isEmpty())
         arguments << "--at" << at;
-    QProcess punch;
-    punch.start(program(), arguments);
-    punch.waitForFinished(60000);
-    m_log += QString::fromUtf8(punch.readAllStandardError());
-    return punch.exitStatus() == QProcess::NormalExit && punch.exitCode() == 0;
+    return command(arguments);
+}
+
+bool Emulator::adjust(const QString &to) const
+{
+    return command({"adjust", "--port", QString::number(m_port), "--to", to});
+}
+
+bool Emulator::command(const QStringList &arguments) const
+{
+    QProcess command;
+    command.start(program(), arguments);
+    command.waitForFinished(60000);
+    m_log += QString::fromUtf8(command.readAllStandardError());
+    return command.exitStatus() == QProcess::NormalExit && command.exitCode() == 0;
 }

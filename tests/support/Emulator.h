@@ -18,7 +18,10 @@ public:
     QByteArray port() const { return QByteArray::number(m_port); }
     void stop();                                          // kills it, as a power cut would
     void restart(const QStringList &faults = {});         // same data, same port when it is free
+    // The command-line clients, as an integrator runs them ("DD/MM/AAAA HH:MM"):
+    // false when the clock refused.
     bool punch(const QByteArray &pis, const QString &at = {}, int count = 1) const;
+    bool adjust(const QString &to) const;
     QString log() const;
     // Waits until the log holds line at least times times; false after timeoutMs.
     bool waitForLog(const QString &line, int times, int timeoutMs);
@@ -28,6 +31,7 @@ public:
 
 private:
     void start(const QStringList &faults, int port);
+    bool command(const QStringList &arguments) const;
 
     QString m_data;
     QTemporaryDir m_portFolder; // where it writes the port it listens on
