@@ -18,10 +18,20 @@ static std::string textField(std::string_view value, std::size_t width)
     return text + std::string(width - text.size(), ' ');
 }
 
-std::string dateTime(std::time_t moment)
+std::tm localTime(std::time_t moment)
 {
     std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &moment);
+#else
     localtime_r(&moment, &local);
+#endif
+    return local;
+}
+
+std::string dateTime(std::time_t moment)
+{
+    std::tm local = localTime(moment);
     char text[32];
     const std::size_t size = std::strftime(text, sizeof text, "%d%m%Y%H%M", &local);
     return std::string(text, size);

@@ -15,6 +15,9 @@ struct Employer {
     std::string identifier, cei, companyName, address;
 };
 
+// A moment in this machine's local time.
+std::tm localTime(std::time_t moment);
+
 // "DDMMAAAAHHMM" of a moment in local time, and back (false when it is not one).
 std::string dateTime(std::time_t moment);
 bool parseDateTime(std::string_view text, std::time_t &moment);

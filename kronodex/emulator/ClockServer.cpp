@@ -4,16 +4,10 @@
 #include "kronodex/protocol/Registration.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <netdb.h>
-#include <netinet/tcp.h>
 #include <stdexcept>
-#include <sys/socket.h>
 #include <thread>
-#include <unistd.h>
 
 namespace kronodex {
 
@@ -38,47 +32,24 @@ ClockServer::ClockServer(ClockStore &store, Faults faults) : m_store(store), m_f
 
 void ClockServer::listen(const std::string &address, std::uint16_t port)
 {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-    addrinfo *found = nullptr;
-    if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
-        throw std::runtime_error("endereço inválido: " + address);
-    net::Socket listener(::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol));
-    const int yes = 1;
-    const bool ok = listener.valid() && ::setsockopt(listener.fd(), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
-                    ::bind(listener.fd(), found->ai_addr, found->ai_addrlen) == 0 && ::listen(listener.fd(), 16) == 0;
-    ::freeaddrinfo(found);
-    if (!ok)
-        throw std::runtime_error("não foi possível escutar em " + address + ":" + std::to_string(port) + ": " +
-                                 std::strerror(errno));
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(listener.fd(), reinterpret_cast<sockaddr *>(&bound), &length);
-    char host[NI_MAXHOST], service[NI_MAXSERV];
-    ::getnameinfo(reinterpret_cast<sockaddr *>(&bound), length, host, sizeof host, service, sizeof service,
-                  NI_NUMERICHOST | NI_NUMERICSERV);
-    m_address = host;
-    m_port = static_cast<std::uint16_t>(std::stoi(service));
-    m_listener = std::move(listener);
+    net::Listener listener = net::listenOn(address, port);
+    if (!listener.socket.valid())
+        throw std::runtime_error(listener.error);
+    m_address = listener.address;
+    m_port = listener.port;
+    m_listener = std::move(listener.socket);
 }
 
 void ClockServer::run()
 {
     for (;;) {
-        net::Socket connection(::accept4(m_listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+        net::Socket connection = net::acceptNext(m_listener);
         if (!connection.valid()) {
-            if (errno != EINTR && errno != ECONNABORTED)
-                std::this_thread::sleep_for(10ms); // out of descriptors: let some close
+            std::this_thread::sleep_for(10ms); // out of descriptors, say: let some close
             continue;
         }
         if (m_connections.load() >= kMaxConnections)
             continue; // closed at once: the clock is busy
-        // An answer ends with a small write (a part's trailer, a result):
-        // sent at once, not held back until the peer acknowledges the rest.
-        const int noDelay = 1;
-        ::setsockopt(connection.fd(), IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         ++m_connections;
         std::thread([this, socket = std::move(connection)]() mutable {
             serve(std::move(socket));

@@ -1,5 +1,7 @@
 #include "kronodex/emulator/ClockStore.h"
 
+#include "kronodex/emulator/StoreFiles.h"
+
 #include "kronodex/protocol/AfdTally.h"
 #include "kronodex/protocol/AtomicFile.h"
 #include "kronodex/protocol/Registration.h"
@@ -7,13 +9,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kronodex {
 
@@ -28,59 +25,30 @@ constexpr std::uint64_t kPunchBatch = 65536; // markings written, and flushed, a
 
 std::runtime_error systemError(const std::string &what)
 {
-    return std::runtime_error(what + ": " + std::strerror(errno));
+    return std::runtime_error(what + ": " + storefiles::lastError());
 }
 
 std::string readSmallFile(const std::string &path)
 {
     std::string bytes;
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return bytes;
+    const storefiles::Reader file(path);
     char buffer[256];
-    std::size_t got;
-    while (bytes.size() < 4096 && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    std::fclose(file);
+    for (std::int64_t got; file.valid() && bytes.size() < 4096 &&
+                           (got = file.read(buffer, sizeof buffer, bytes.size())) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(got));
     return bytes;
 }
-
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string &path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadOnlyFile(const ReadOnlyFile &) = delete;
-    ReadOnlyFile &operator=(const ReadOnlyFile &) = delete;
-    bool valid() const { return m_fd >= 0; }
-    // Up to size bytes from offset; -1 on a read error.
-    ssize_t read(char *out, std::size_t size, std::uint64_t offset) const
-    {
-        for (;;) {
-            const ssize_t got = ::pread(m_fd, out, size, static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR)
-                continue;
-            return got;
-        }
-    }
-
-private:
-    int m_fd;
-};
 
 // Every whole CR LF line of file from offset on, with where it starts, until
 // line returns false; the offset after the last whole line seen.
 template <typename Line>
-std::uint64_t forEachLine(const ReadOnlyFile &file, std::uint64_t offset, Line &&line)
+std::uint64_t forEachLine(const storefiles::Reader &file, std::uint64_t offset, Line &&line)
 {
     std::string buffer;
     std::string chunk(kChunk, '\0');
     std::uint64_t bufferOffset = offset;
     for (;;) {
-        const ssize_t got = file.read(chunk.data(), chunk.size(), bufferOffset + buffer.size());
+        const std::int64_t got = file.read(chunk.data(), chunk.size(), bufferOffset + buffer.size());
         if (got < 0)
             throw systemError("não foi possível ler os registros");
         if (got == 0)
@@ -99,8 +67,8 @@ constexpr std::uint64_t kTrailerLine = afd::kTrailerSize + 2;
 
 std::time_t minuteOf(std::time_t moment) { return moment - ((moment % 60) + 60) % 60; }
 
-// The times the clock can hold: four-digit years, and none before the
-// machines it would run beside.
+// The times the clock can hold: none before the machines it would run
+// beside, and none past what every system's calendar functions take.
 bool withinClockRange(std::time_t moment)
 {
     static const auto bound = [](const char *text) {
@@ -108,7 +76,7 @@ bool withinClockRange(std::time_t moment)
         afd::parseDateTime(text, value);
         return value;
     };
-    static const std::time_t earliest = bound("010120000000"), latest = bound("311299992359");
+    static const std::time_t earliest = bound("010120000000"), latest = bound("311229992359");
     return moment >= earliest && moment <= latest;
 }
 
@@ -117,16 +85,16 @@ bool withinClockRange(std::time_t moment)
 ClockStore::ClockStore(std::string folder)
     : m_folder(folder.empty() ? std::string(".") : std::move(folder)), m_recordsPath(m_folder + "/" + kRecordsFile)
 {
-    if (::mkdir(m_folder.c_str(), 0755) != 0 && errno != EEXIST)
+    if (!storefiles::makeFolder(m_folder))
         throw systemError("não foi possível criar a pasta " + m_folder);
     load();
 }
 
 void ClockStore::load()
 {
-    const ReadOnlyFile file(m_recordsPath);
+    const storefiles::Reader file(m_recordsPath);
     if (!file.valid()) {
-        if (errno != ENOENT)
+        if (!file.missing())
             throw systemError("não foi possível abrir " + m_recordsPath);
     } else {
         m_size = forEachLine(file, 0, [&](std::uint64_t offset, std::string_view record) {
@@ -137,9 +105,8 @@ void ClockStore::load()
             return true;
         });
         // A record cut short by a kill was never acknowledged: drop it.
-        struct stat info {};
-        if (::stat(m_recordsPath.c_str(), &info) == 0 && std::uint64_t(info.st_size) != m_size &&
-            ::truncate(m_recordsPath.c_str(), static_cast<off_t>(m_size)) != 0)
+        const auto size = storefiles::sizeOf(m_recordsPath);
+        if (size && *size != m_size && !storefiles::cutTo(m_recordsPath, m_size))
             throw systemError("não foi possível reparar " + m_recordsPath);
     }
 
@@ -149,7 +116,8 @@ void ClockStore::load()
 
     std::uint64_t mark = 0;
     const std::string markText = readSmallFile(m_folder + "/" + kMarkFile);
-    if (std::sscanf(markText.c_str(), "%lu", &mark) == 1 && mark <= m_count)
+    const auto [end, error] = std::from_chars(markText.data(), markText.data() + markText.size(), mark);
+    if (error == std::errc() && end != markText.data() && mark <= m_count)
         m_collected = mark;
 }
 
@@ -225,30 +193,10 @@ void ClockStore::apply(std::string_view record)
 
 void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
 {
-    const int fd = ::open(m_recordsPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw systemError("não foi possível abrir " + m_recordsPath);
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int saved = errno;
-            // Take back what did get in, so the file keeps whole records only.
-            (void)::ftruncate(fd, static_cast<off_t>(m_size));
-            ::close(fd);
-            errno = saved;
-            throw systemError("não foi possível gravar " + m_recordsPath);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced)
-        throw systemError("não foi possível gravar " + m_recordsPath);
+    if (const auto error = storefiles::append(m_recordsPath, bytes, m_size))
+        throw std::runtime_error("não foi possível gravar " + m_recordsPath + ": " + *error);
     if (m_count == 0)
-        (void)syncFolder(m_folder); // the file itself is new; its records are flushed already
+        (void)storefiles::flushFolder(m_folder); // the file itself is new; its records are flushed already
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::size_t end = bytes.find("\r\n", at);
@@ -333,7 +281,7 @@ ClockStore::Located ClockStore::locate(std::uint64_t nsr) const
     const std::uint64_t entry = (nsr - 1) / kIndexStep;
     std::uint64_t skip = (nsr - 1) % kIndexStep;
     Located found;
-    const ReadOnlyFile file(m_recordsPath);
+    const storefiles::Reader file(m_recordsPath);
     if (!file.valid())
         throw systemError("não foi possível abrir " + m_recordsPath);
     forEachLine(file, m_index[entry], [&](std::uint64_t offset, std::string_view record) {
@@ -377,7 +325,7 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
         collection.lastNsr = firstNsr; // at least one record, however large
         collection.endOffset = first.offset + first.record.size() + 2;
         lastRecord = first.record;
-        const ReadOnlyFile file(m_recordsPath);
+        const storefiles::Reader file(m_recordsPath);
         if (!file.valid())
             throw systemError("não foi possível abrir " + m_recordsPath);
         forEachLine(file, offset, [&](std::uint64_t at, std::string_view record) {
@@ -404,14 +352,14 @@ bool ClockStore::stream(const Collection &collection, const Sink &sink) const
 {
     // The records file only grows: the collection's stretch of it stays as it
     // is while it is read, without holding up the clock.
-    const ReadOnlyFile file(m_recordsPath);
+    const storefiles::Reader file(m_recordsPath);
     if (!file.valid() || !sink(collection.header))
         return false;
     afd::RecordTally tally;
     std::string chunk(kChunk, '\0');
     for (std::uint64_t offset = collection.beginOffset; offset < collection.endOffset;) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, collection.endOffset - offset));
-        const ssize_t got = file.read(chunk.data(), wanted, offset);
+        const std::int64_t got = file.read(chunk.data(), wanted, offset);
         if (got <= 0)
             return false;
         const std::string_view bytes(chunk.data(), static_cast<std::size_t>(got));

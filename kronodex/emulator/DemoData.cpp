@@ -60,8 +60,7 @@ bool writeExports(const std::string &folder)
 std::time_t yesterday(int hour, int minute)
 {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    std::tm local = afd::localTime(now);
     local.tm_mday -= 1; // mktime brings the 0th of a month back into the one before
     local.tm_hour = hour;
     local.tm_min = minute;

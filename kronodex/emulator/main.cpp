@@ -21,6 +21,10 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace kronodex;
 
 namespace {
@@ -119,6 +123,10 @@ int runClock(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+    // Its messages are UTF-8; a Windows console shows them so once told.
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     try {
         if (argc > 1 && std::strcmp(argv[1], "punch") == 0)
             return runPunch(argc - 1, argv + 1);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <string>
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -14,6 +15,8 @@
 #else
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -288,6 +291,83 @@ Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeo
     const auto deadline = Clock::now() + timeout;
     const std::vector<Endpoint> endpoints = resolve(host, port);
     return connectToAny(endpoints, std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
+}
+
+namespace {
+
+std::string lastSocketError()
+{
+#ifdef _WIN32
+    return "erro " + std::to_string(::WSAGetLastError()) + " do Winsock";
+#else
+    return std::strerror(errno);
+#endif
+}
+
+} // namespace
+
+Listener listenOn(const std::string &address, std::uint16_t port)
+{
+    Listener listener;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo *found = nullptr;
+    if (!startSockets() || ::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 ||
+        !found) {
+        listener.error = "endereço inválido: " + address;
+        return listener;
+    }
+    Socket socket(openSocket(found->ai_family));
+#ifdef _WIN32
+    // Windows' SO_REUSEADDR would let another program take the port from under
+    // the clock; exclusive use is what a server wants there.
+    const BOOL option = TRUE;
+    const int name = SO_EXCLUSIVEADDRUSE;
+#else
+    // A restarted clock listens again at once on the port it had.
+    const int option = 1;
+    const int name = SO_REUSEADDR;
+#endif
+    const bool ok = socket.valid() &&
+                    ::setsockopt(socket.fd(), SOL_SOCKET, name, reinterpret_cast<const char *>(&option), sizeof option) == 0 &&
+                    ::bind(socket.fd(), found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 &&
+                    ::listen(socket.fd(), 16) == 0;
+    ::freeaddrinfo(found);
+    if (!ok) {
+        listener.error = "não foi possível escutar em " + address + ":" + std::to_string(port) + ": " + lastSocketError();
+        return listener;
+    }
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    char host[NI_MAXHOST] = "", service[NI_MAXSERV] = "0";
+    if (::getsockname(socket.fd(), reinterpret_cast<sockaddr *>(&bound), &length) == 0)
+        ::getnameinfo(reinterpret_cast<sockaddr *>(&bound), length, host, sizeof host, service, sizeof service,
+                      NI_NUMERICHOST | NI_NUMERICSERV);
+    listener.address = host;
+    listener.port = parsePort(service).value_or(0);
+    listener.socket = std::move(socket);
+    return listener;
+}
+
+Socket acceptNext(const Socket &listener)
+{
+#ifdef _WIN32
+    Socket connection(::accept(listener.fd(), nullptr, nullptr));
+    // It takes the listener's blocking mode; sends and receives here expect a
+    // socket that never blocks (connected()).
+    if (connection.valid() && !setBlocking(connection.fd(), false))
+        return Socket();
+#else
+    Socket connection(::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+#endif
+    // An answer ends with a small write (a part's trailer, a result): sent at
+    // once, not held back until the peer acknowledges the rest.
+    const int noDelay = 1;
+    if (connection.valid())
+        ::setsockopt(connection.fd(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay), sizeof noDelay);
+    return connection;
 }
 
 Status sendAll(const Socket &socket, std::string_view bytes, Deadline deadline)

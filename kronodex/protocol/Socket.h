@@ -65,6 +65,21 @@ Socket connectToAny(const std::vector<Endpoint> &endpoints, milliseconds timeout
 // its addresses answers within timeout (refused, unreachable).
 Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeout);
 
+// A listening socket, for the emulator: on address (numeric, or a name of
+// this machine), port 0 for one the system picks. On a failure, an invalid
+// socket and the reason.
+struct Listener {
+    Socket socket;
+    std::string address; // as bound, numeric
+    std::uint16_t port = 0;
+    std::string error;
+};
+Listener listenOn(const std::string &address, std::uint16_t port);
+
+// The next connection to listener, set to send small writes at once; an
+// invalid Socket when accepting failed.
+Socket acceptNext(const Socket &listener);
+
 enum class Status { Ok, Closed, TimedOut, Refused };
 
 using Deadline = std::chrono::steady_clock::time_point;

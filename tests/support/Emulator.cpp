@@ -7,7 +7,14 @@
 
 #include <stdexcept>
 
-QString Emulator::program() { return QStringLiteral(KRONODEX_BIN_DIR "/SimKronodex"); }
+QString Emulator::program()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral(KRONODEX_BIN_DIR "/SimKronodex.exe");
+#else
+    return QStringLiteral(KRONODEX_BIN_DIR "/SimKronodex");
+#endif
+}
 
 Emulator::Emulator(const QString &dataFolder, const QStringList &faults) : m_data(dataFolder) { start(faults, 0); }
 
