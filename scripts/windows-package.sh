@@ -2,8 +2,9 @@
 # Makes the Windows packages of the suite from its Windows build:
 #   dist/Kronodex-windows-x86.zip            the three programs and everything they
 #                                            need but the clock maker's Kronodex.dll
-#   dist/Kronodex-windows-x86-simulador.zip  our Kronodex.dll, to try the suite with
-#                                            SimKronodex instead of a clock
+#   dist/Kronodex-windows-x86-simulador.zip  SimKronodex.exe, our clock emulator, and
+#                                            our Kronodex.dll, to try the suite on one
+#                                            PC without a clock
 # (x64 likewise). Needs the Windows toolchain (scripts/windows-toolchain.sh).
 #
 #   bash scripts/windows-package.sh [x86|x64]      (x86 by default; i686 and x86_64 mean the same)
@@ -25,7 +26,7 @@ command -v zip > /dev/null || { echo "Falta o zip (apt-get install zip)" >&2; ex
 # A build of its own, without the tests: a user's Qt has no Test module.
 build="build/package-$target"
 cmake --preset "windows-$target" -B "$build" -DKRONODEX_BUILD_TESTS=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target EnvKronodex RecKronodex ConKronodex Kronodex
+cmake --build "$build" -j "$(nproc)" --target EnvKronodex RecKronodex ConKronodex Kronodex SimKronodex
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
@@ -62,14 +63,14 @@ find "$suite" -name '*.exe' -o -name '*.dll' | xargs "$arch-w64-mingw32-strip" -
 # The texts for Windows users (packaging/), in Windows-1252 with CR LF, as
 # Notepad expects.
 windows_text() { # FILE: its text for this package
-  sed -e "s/@BITS@/$bits/g" -e "s/@NAME@/$name/g" "$1" | iconv -f UTF-8 -t WINDOWS-1252 | sed 's/$/\r/'
+  sed -e "s/@BITS@/$bits/g" -e "s/@NAME@/$name/g" -e "s/@SUITE@/$name.zip/g" "$1" | iconv -f UTF-8 -t WINDOWS-1252 | sed 's/$/\r/'
 }
 windows_text packaging/LEIA-ME.txt > "$suite/LEIA-ME.txt"
 
 demo="$stage/$name-simulador"
 mkdir -p "$demo"
-cp "$build/bin/Kronodex.dll" "$demo/"
-"$arch-w64-mingw32-strip" --strip-unneeded "$demo/Kronodex.dll"
+cp "$build/bin/Kronodex.dll" "$build/bin/SimKronodex.exe" "$demo/"
+"$arch-w64-mingw32-strip" --strip-unneeded "$demo/Kronodex.dll" "$demo/SimKronodex.exe"
 windows_text packaging/LEIA-ME-simulador.txt > "$demo/LEIA-ME.txt"
 # The sample exports, from the emulator's own table (a Linux build of it).
 [ -x build/ci/bin/SimKronodex ] || { cmake --preset ci > /dev/null; cmake --build --preset ci -j "$(nproc)" --target SimKronodex; }

@@ -32,10 +32,11 @@ skipped() { # what was not run, why, and whether that fails CI
 }
 
 
+# Against the build's own SimKronodex.exe, under Wine beside the programs, as on one Windows PC.
 end_to_end() { # x86|x64
   local arch="$1"
-  [ -x build/ci/bin/SimKronodex ] || { cmake --preset ci > /dev/null; cmake --build --preset ci -j "$jobs" --target SimKronodex; }
-  bash tests/windows/end-to-end.sh "build/windows-$arch/bin" build/ci/bin/SimKronodex "build/windows-$arch/end-to-end" "$arch"
+  bash tests/windows/end-to-end.sh "build/windows-$arch/bin" "build/windows-$arch/bin/SimKronodex.exe" \
+    "build/windows-$arch/end-to-end" "$arch"
 }
 
 # Whether 32-bit Windows programs run here: a tiny one, under 32-bit Wine in

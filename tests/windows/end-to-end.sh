@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The Windows programs end to end under Wine, on a private X server, against
-# SimKronodex on Linux over loopback: ConKronodex.exe writes the settings as an
+# SimKronodex over loopback (SimKronodex.exe under Wine too, as on one Windows
+# PC, or the Linux one): ConKronodex.exe writes the settings as an
 # operator types them, EnvKronodex.exe sends the employees and the employer as
 # its buttons are pressed, RecKronodex.exe collects and filters the markings.
 # Each window is captured to WORK/*.png to be looked at.
 #
 #   tests/windows/end-to-end.sh WINDOWS_BIN SIMKRONODEX WORK [x64|x86]
 # WINDOWS_BIN is a build's bin folder, or an unpacked package with our
-# Kronodex.dll laid beside the programs; x64 by default.
+# Kronodex.dll laid beside the programs; SIMKRONODEX a SimKronodex.exe or a
+# Linux SimKronodex; x64 by default.
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$repo/scripts/windows-common.sh"
@@ -37,6 +39,9 @@ else
 fi
 
 wine() { "$repo/cmake/wine-run.sh" "$arch" "$@"; }
+clock() {
+  if [[ "$sim" == *.exe ]]; then wine "$sim" "$@"; else "$sim" "$@"; fi
+}
 # A Wine server left from an earlier run holds a display that is gone, and
 # every program started through it would fail: end it first, and at the end.
 end_wine() { WINEPREFIX="${KRONODEX_WINEPREFIX:-$windows_cache/wine-$(gnu_arch "$arch")}" /usr/lib/wine/wineserver -k 2> /dev/null || true; }
@@ -48,18 +53,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$sim" seed --data "$work/relogio" --exports "$suite" > /dev/null
-"$sim" --port 0 --port-file "$work/relogio.porta" --data "$work/relogio" > "$work/relogio.out" 2> "$work/relogio.log" &
-pids+=($!)
+# The display first: a Wine server started without one (by SimKronodex.exe)
+# would show no program's window.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
 pids+=($!)
 for _ in $(seq 50); do
-  [ -s "$work/relogio.porta" ] && [ -s "$work/display" ] && break
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb não iniciou"
+export DISPLAY=":$(cat "$work/display")"
+clock seed --data "$work/relogio" --exports "$suite" > /dev/null
+clock --port 0 --port-file "$work/relogio.porta" --data "$work/relogio" > "$work/relogio.out" 2> "$work/relogio.log" &
+pids+=($!)
+for _ in $(seq $((100 * patience))); do
+  [ -s "$work/relogio.porta" ] && break
   sleep 0.1
 done
 port=$(cat "$work/relogio.porta" 2> /dev/null || true)
 [ -n "$port" ] || fail "SimKronodex não iniciou"
-export DISPLAY=":$(cat "$work/display")"
 cd "$suite"
 
 # The X window of a program's window, once it shows (no window manager: the X
@@ -123,7 +135,7 @@ LC_ALL=C grep -q $'Maria da Concei\xe7\xe3o' "$work/relogio/afd.txt" || fail "no
 LC_ALL=C grep -q $'Padaria S\xe3o Jo\xe3o Ltda' "$work/relogio/afd.txt" || fail "empresa não chegou ao relógio"
 
 echo "RecKronodex.exe 7: coleta e filtro"
-"$sim" punch --port "$port" --pis 12345678900 --count 3 2> /dev/null
+clock punch --port "$port" --pis 12345678900 --count 3 2> /dev/null
 markings=$(LC_ALL=C grep -c '^.........3' "$work/relogio/afd.txt")
 wine ./RecKronodex.exe 7 &
 program=$!
