@@ -3,6 +3,7 @@
 # own folder when it starts.
 function(kronodex_program name description)
   add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE kronodex_explicit_encoding)
   if(WIN32)
     # Version information, and the manifest: themed controls, the caller's rights.
     set(KRONODEX_PROGRAM ${name})

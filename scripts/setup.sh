@@ -8,7 +8,7 @@ if [ ${#packages[@]} -eq 0 ]; then
   packages=(
     cmake g++ make
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
-    libgtest-dev libgmock-dev
+    libgtest-dev
     clang libclang-rt-14-dev
   )
 fi

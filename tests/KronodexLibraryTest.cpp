@@ -28,28 +28,24 @@ const char *const kPis2 = "12345678900";
 class Library : public ::testing::Test {
 protected:
     TestFolder folder;
-    QByteArray port;
     std::unique_ptr<Emulator> clock;
 
-    void SetUp() override { startClock(); }
-    void startClock(const QStringList &faults = {})
-    {
-        clock = std::make_unique<Emulator>(folder.file("clock"), faults);
-        port = clock->port();
-    }
+    void SetUp() override { clock = std::make_unique<Emulator>(folder.file("clock")); }
+    // Read at each call: a restart may have moved the clock to another port.
+    QByteArray port() const { return clock->port(); }
     QByteArray out(const char *name = "batidas.txt") const { return folder.file(name).toLocal8Bit(); }
 
     int empresa(const char *type = "1", const char *id = kCnpj, const char *name = "Padaria S\xe3o Jo\xe3o Ltda",
                 const char *address = "Rua das Flores, 100")
     {
-        return cadastroEmpresa("127.0.0.1", port, type, id, "", name, address);
+        return cadastroEmpresa("127.0.0.1", port(), type, id, "", name, address);
     }
     int funcionario(const char *operation, const char *pis, const char *name = "Jos\xe9 da Silva",
                     const char *badge = "00001234")
     {
-        return cadastroFuncionario("127.0.0.1", port, operation, pis, name, badge);
+        return cadastroFuncionario("127.0.0.1", port(), operation, pis, name, badge);
     }
-    int coleta(const char *kind = "N") { return coletaMarcacao("127.0.0.1", port, out(), kind); }
+    int coleta(const char *kind = "N") { return coletaMarcacao("127.0.0.1", port(), out(), kind); }
     QByteArrayList collectedLines() const { return folder.read("batidas.txt").split('\n'); }
 };
 
@@ -116,7 +112,7 @@ TEST_F(Library, writesRelativeToTheCurrentDirectory)
     ASSERT_EQ(funcionario("I", kPis), 13);
     {
         CurrentDirectory inFolder(folder.path());
-        EXPECT_EQ(coletaMarcacao("localhost", port, "relative.TXT", "T"), 7);
+        EXPECT_EQ(coletaMarcacao("localhost", port(), "relative.TXT", "T"), 7);
     }
     EXPECT_TRUE(folder.exists("relative.TXT"));
 }
@@ -136,7 +132,6 @@ TEST_F(Library, restartKeepsRecordsAndTheCollectedMark)
     ASSERT_EQ(coleta("N"), 7);
     ASSERT_TRUE(clock->punch(kPis));
     clock->restart();
-    port = clock->port();
     EXPECT_EQ(funcionario("A", kPis, "Jos\xe9 da Silva Filho"), 13); // still known
     EXPECT_EQ(coleta("N"), 7);
     const QByteArray afd = folder.read("batidas.txt");
@@ -150,11 +145,9 @@ TEST_F(Library, droppedCollectionLeavesNoFileAndLosesNoMarking)
     ASSERT_EQ(funcionario("I", kPis), 13);
     ASSERT_TRUE(clock->punch(kPis, {}, 50));
     clock->restart({"--drop-after", "300"});
-    port = clock->port();
     EXPECT_EQ(coleta("N"), 6);
     EXPECT_TRUE(folder.entries() == QStringList{"clock"}) << folder.entries().join(' ').toStdString();
     clock->restart();
-    port = clock->port();
     EXPECT_EQ(coleta("N"), 7);
     EXPECT_EQ(recordsOfType(folder.read("batidas.txt"), '3').size(), 50);
 }
@@ -162,10 +155,8 @@ TEST_F(Library, droppedCollectionLeavesNoFileAndLosesNoMarking)
 TEST_F(Library, clockFaultsGiveTheirCodes)
 {
     clock->restart({"--refuse-writes"});
-    port = clock->port();
     EXPECT_EQ(funcionario("I", kPis), 12);
     clock->restart({"--delay", "300"});
-    port = clock->port();
     EXPECT_EQ(funcionario("I", kPis), 13); // slow, but within the bound
     EXPECT_EQ(funcionario("E", kPis2), 1); // nobody to exclude
     EXPECT_EQ(funcionario("E", kPis), 13);
@@ -197,7 +188,6 @@ TEST_F(Library, aBacklogOfManyPartsComesWholeInOneCall)
     ASSERT_EQ(funcionario("I", kPis), 13);
     ASSERT_TRUE(clock->punch(kPis, {}, 3000)); // from now on, a minute apart: over two days
     clock->restart({"--part-bytes", "8192"});
-    port = clock->port();
     EXPECT_EQ(coleta("T"), 7);
     const QByteArray afd = folder.read("batidas.txt");
     EXPECT_EQ(afdreader::problems(afd).join(QStringLiteral("; ")).toStdString(), "");
@@ -222,7 +212,6 @@ TEST_F(Library, theClockKeepsItsOwnTimeAndGoesBackOnlyThroughAnAdjustment)
     const QDateTime back = QDateTime::currentDateTime().addSecs(-2 * 3600);
     ASSERT_TRUE(clock->adjust(minute(back)));
     clock->restart();
-    port = clock->port();
     ASSERT_TRUE(clock->punch(kPis));
     EXPECT_FALSE(clock->punch(kPis, minute(back.addSecs(-60))));             // before the last record
     EXPECT_FALSE(clock->punch(kPis, minute(QDateTime::currentDateTime()))); // the clock's future
@@ -257,7 +246,6 @@ TEST_F(Library, aLinkThatAlwaysBreaksAtTheSamePlaceStillDrainsTheBacklog)
     ASSERT_EQ(funcionario("I", kPis), 13);
     ASSERT_TRUE(clock->punch(kPis, {}, 1000));
     clock->restart({"--part-bytes", "8192", "--drop-after", "20000"});
-    port = clock->port();
     QList<qulonglong> received;
     int runs = 0;
     for (; runs < 6 && coleta("N") == 7; ++runs) {
@@ -288,12 +276,10 @@ TEST_P(LibraryBrokenAnswers, areNeitherWrittenNorConfirmed)
     ASSERT_TRUE(clock->punch(kPis, {}, 30));
     folder.write("batidas.txt", "da coleta anterior\r\n");
     clock->restart(GetParam().faults);
-    port = clock->port();
     EXPECT_EQ(coleta("N"), 6);
     EXPECT_EQ(folder.read("batidas.txt"), "da coleta anterior\r\n");
     EXPECT_EQ(folder.entries(), (QStringList{"batidas.txt", "clock"}));
     clock->restart();
-    port = clock->port();
     EXPECT_EQ(coleta("N"), 7);
     EXPECT_EQ(markingNsrs(folder.read("batidas.txt")), range(2, 31));
 }
@@ -305,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LibraryBrokenAnswers,
 
 TEST_F(Library, blanksAroundTheAddressAndThePortDoNotCount)
 {
-    const QByteArray spaced = " " + port + "\t";
+    const QByteArray spaced = " " + port() + "\t";
     EXPECT_EQ(cadastroFuncionario(" 127.0.0.1 ", spaced, "I", kPis, "Nome", "00000001"), 13);
     EXPECT_EQ(coletaMarcacao("\t127.0.0.1", spaced, out(), "N"), 7);
 }
@@ -320,7 +306,6 @@ TEST_F(LibrarySlow, aLateConfirmationAnswerStillMeansReceived)
     ASSERT_EQ(funcionario("I", kPis), 13);
     ASSERT_TRUE(clock->punch(kPis, {}, 100));
     clock->restart({"--confirm-delay", "7000"});
-    port = clock->port();
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(coleta("N"), 7);
@@ -338,7 +323,7 @@ TEST_F(LibrarySlow, aLargeBacklogDrainsOverASlowLinkWithinSixCalls)
 {
     ASSERT_EQ(funcionario("I", kPis), 13);
     ASSERT_TRUE(clock->punch(kPis, {}, 1000000));
-    const ThrottlingProxy link(port, 300000);
+    const ThrottlingProxy link(port(), 300000);
     QList<qulonglong> collected;
     int code = 0;
     for (int call = 1; call <= 6 && code != 8; ++call) {
@@ -358,7 +343,6 @@ TEST_F(LibrarySlow, aLargeBacklogDrainsOverASlowLinkWithinSixCalls)
 TEST_F(LibrarySlow, silentClockIsAnsweredWithinTheBound)
 {
     clock->restart({"--silent"});
-    port = clock->port();
     QElapsedTimer timer;
     timer.start();
     auto employer = std::async(std::launch::async, [&] { return empresa(); });
@@ -374,7 +358,8 @@ TEST_F(LibrarySlow, silentClockIsAnsweredWithinTheBound)
 TEST_F(Library, unreachableClockIsDisconnected)
 {
     clock->stop(); // a closed port
-    for (const char *badPort : {port.constData(), "0", "65536", "abc", "-1"}) {
+    const QByteArray closed = port();
+    for (const char *badPort : {closed.constData(), "0", "65536", "abc", "-1"}) {
         EXPECT_EQ(cadastroEmpresa("127.0.0.1", badPort, "1", kCnpj, "", "Empresa", "Rua"), 13) << badPort;
         EXPECT_EQ(cadastroFuncionario("127.0.0.1", badPort, "I", kPis, "Nome", "00000001"), 10) << badPort;
         EXPECT_EQ(coletaMarcacao("127.0.0.1", badPort, out(), "N"), 4) << badPort;

@@ -1,12 +1,9 @@
 #include "shared/Errors.h"
-#include "shared/SystemReason.h"
 #include "shared/TextFile.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFolder.h"
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
 
 static QByteArrayList readAll(const QString &path)
 {
@@ -97,70 +94,4 @@ TEST(TextLines, endAtCrLfLfOrALoneCr)
     };
     for (const Case &c : cases)
         EXPECT_EQ(splitTextLines(c.text), c.lines) << c.text.toHex().constData();
-}
-
-TEST(SystemReason, commonErrorsArePortuguese)
-{
-    struct Case {
-        int posix;
-        unsigned long windows; // 0: none of that kind
-        QString reason;
-    };
-    const Case cases[] = {
-        {ENOSPC, 112, QStringLiteral("não há espaço no disco")},
-        {ENOSPC, 39, QStringLiteral("não há espaço no disco")},
-        {EACCES, 5, QStringLiteral("permissão negada")},
-        {EPERM, 0, QStringLiteral("permissão negada")},
-        {EISDIR, 0, QStringLiteral("é uma pasta")},
-        {EROFS, 19, QStringLiteral("sistema de arquivos somente leitura")},
-        {ENOENT, 2, QStringLiteral("arquivo não encontrado")},
-        {ENOENT, 3, QStringLiteral("arquivo não encontrado")},
-        {EEXIST, 80, QStringLiteral("o arquivo já existe")},
-        {EMFILE, 4, QStringLiteral("arquivos abertos demais")},
-        {EIO, 1117, QStringLiteral("erro de leitura ou gravação no disco")},
-    };
-    for (const Case &c : cases) {
-        EXPECT_EQ(reasonFromErrno(c.posix), c.reason) << c.posix;
-        if (c.windows != 0 && c.windows != 19) {
-            EXPECT_EQ(reasonFromWindowsError(c.windows), c.reason) << c.windows;
-        }
-    }
-    EXPECT_EQ(reasonFromWindowsError(19), QStringLiteral("disco protegido contra gravação"));
-    EXPECT_EQ(reasonFromWindowsError(32), QStringLiteral("o arquivo está em uso por outro programa"));
-    // Unknown to the table: named by number, never in the system's (English) words.
-    EXPECT_EQ(reasonFromErrno(EINVAL), QStringLiteral("erro do sistema %1").arg(EINVAL));
-    EXPECT_EQ(reasonFromErrno(0), QStringLiteral("erro do sistema"));
-    EXPECT_EQ(reasonFromWindowsError(999999), QStringLiteral("erro do sistema 999999"));
-}
-
-// A full disk under the filter, the settings and envio_ok.txt says so in words.
-TEST(SystemReason, aFullDiskIsNamedInTheErrorBox)
-{
-    SKIP_WITHOUT_FILE_SIZE_LIMIT();
-    TestFolder folder;
-    try {
-        AtomicFileWriter writer(folder.file("x.txt"));
-        FileSizeLimit fullDisk(10);
-        writer.write(QByteArray(4096, 'x'));
-        writer.commit();
-        FAIL();
-    } catch (const IoError &error) {
-        EXPECT_TRUE(error.message().endsWith(QStringLiteral(": o arquivo passou do tamanho permitido")))
-            << error.message().toStdString();
-    }
-}
-
-// The reason comes from the system's own error, in Portuguese, on each platform.
-TEST(SystemReason, aMissingFileIsNamedSoInTheError)
-{
-    TestFolder folder;
-    for (const QString &path : {folder.file("falta.txt"), folder.file("pasta/falta.txt")}) {
-        try {
-            LineReader reader(path);
-            FAIL() << path.toStdString();
-        } catch (const IoError &error) {
-            EXPECT_TRUE(error.message().endsWith(QStringLiteral(": arquivo não encontrado")))
-                << error.message().toStdString();
-        }
-    }
 }

@@ -31,6 +31,20 @@ std::int32_t sendRegistration(const char *host, const char *port, const wire::Me
     return call.result(request, admits).value_or(noAnswer);
 }
 
+// Nothing may leave these functions as an exception: they are called through
+// a C interface, from programs that may be written in any language, and an
+// exception there ends the caller. What can still go wrong inside (memory,
+// above all) is answered as a clock that did not answer.
+template <typename Call>
+std::int32_t answered(std::int32_t noAnswer, Call &&call) noexcept
+{
+    try {
+        return call();
+    } catch (...) {
+        return noAnswer;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -39,65 +53,77 @@ KRONODEX_API int32_t KRONODEX_CALL cadastroEmpresa(const char *host, const char 
                                                    const char *identifier, const char *cei, const char *companyName,
                                                    const char *address)
 {
-    const wire::Message request{wire::kEmpresa,
-                                {text(identifierType), text(identifier), text(cei), text(companyName), text(address)}};
-    if (const auto refusal = checkEmpresa(request.fields[0], request.fields[1], request.fields[2],
-                                          request.fields[3], request.fields[4]))
-        return refusal;
-    return sendRegistration(host, port, request, empresa::kAceito, empresa::kDesconectado, empresa::kSemResposta);
+    return answered(empresa::kSemResposta, [&] {
+        const wire::Message request{
+            wire::kEmpresa, {text(identifierType), text(identifier), text(cei), text(companyName), text(address)}};
+        if (const auto refusal = checkEmpresa(request.fields[0], request.fields[1], request.fields[2],
+                                              request.fields[3], request.fields[4]))
+            return refusal;
+        return sendRegistration(host, port, request, empresa::kAceito, empresa::kDesconectado,
+                                empresa::kSemResposta);
+    });
 }
 
 KRONODEX_API int32_t KRONODEX_CALL cadastroFuncionario(const char *host, const char *port, const char *operation,
                                                        const char *pis, const char *name, const char *badge)
 {
-    const wire::Message request{wire::kFuncionario, {text(operation), text(pis), text(name), text(badge)}};
-    if (const auto refusal = checkFuncionario(request.fields[0], request.fields[1], request.fields[2],
-                                              request.fields[3]))
-        return refusal;
-    return sendRegistration(host, port, request, funcionario::kAceito, funcionario::kDesconectado,
-                            funcionario::kSemResposta);
+    return answered(funcionario::kSemResposta, [&] {
+        const wire::Message request{wire::kFuncionario, {text(operation), text(pis), text(name), text(badge)}};
+        if (const auto refusal = checkFuncionario(request.fields[0], request.fields[1], request.fields[2],
+                                                  request.fields[3]))
+            return refusal;
+        return sendRegistration(host, port, request, funcionario::kAceito, funcionario::kDesconectado,
+                                funcionario::kSemResposta);
+    });
 }
 
 KRONODEX_API int32_t KRONODEX_CALL coletaMarcacao(const char *host, const char *port, const char *fileName,
                                                   const char *kind)
 {
-    const std::string output = text(fileName);
-    if (const int refusal = checkOutputName(output))
-        return refusal;
-    const std::string collectionKind = text(kind);
-    if (collectionKind != "N" && collectionKind != "T")
-        return coleta::kTipoInvalido;
+    return answered(coleta::kSemResposta, [&]() -> std::int32_t {
+        const std::string output = text(fileName);
+        if (const int refusal = checkOutputName(output))
+            return refusal;
+        const std::string collectionKind = text(kind);
+        if (collectionKind != "N" && collectionKind != "T")
+            return coleta::kTipoInvalido;
 
-    ClockCall call(text(host), text(port));
-    if (!call.connected())
-        return coleta::kDesconectado;
-    AtomicFile file(output);
-    const auto workFile = openWorkFile(file, output);
-    if (!workFile)
-        return coleta::kSemResposta;
-    const auto answer = call.collect(collectionKind, file, [](std::int32_t code) {
-        return code == coleta::kTipoInvalido || code == coleta::kNadaAColetar;
+        ClockCall call(text(host), text(port));
+        if (!call.connected())
+            return coleta::kDesconectado;
+        AtomicFile file(output);
+        const auto workFile = openWorkFile(file, output);
+        if (!workFile)
+            return coleta::kSemResposta;
+        const auto answer = call.collect(collectionKind, file, [](std::int32_t code) {
+            return code == coleta::kTipoInvalido || code == coleta::kNadaAColetar;
+        });
+        if (!answer)
+            return coleta::kSemResposta;
+        if (answer->code)
+            return *answer->code;
+
+        // The clock keeps these markings as not yet collected until it hears that
+        // they are safely on disk: nothing is lost if the write or the line fails.
+        if (!file.commit())
+            return coleta::kSemResposta;
+        // The commit point: the markings are the host's now. Whatever becomes of
+        // the confirmation (late, lost, a broken line, even an exception), the
+        // worst is that the clock offers them again next time, each with its
+        // NSR; answering anything but "received" could have the host drop a
+        // file whose markings the clock no longer offers.
+        // The parts before one that broke off are confirmed on a connection of
+        // their own: a link that always breaks at the same place still drains the
+        // backlog, run after run.
+        try {
+            if (answer->confirmable)
+                call.confirm(answer->lastNsr);
+            else
+                ClockCall(text(host), text(port)).confirm(answer->lastNsr);
+        } catch (...) {
+        }
+        return coleta::kRecebido;
     });
-    if (!answer)
-        return coleta::kSemResposta;
-    if (answer->code)
-        return *answer->code;
-
-    // The clock keeps these markings as not yet collected until it hears that
-    // they are safely on disk: nothing is lost if the write or the line fails.
-    if (!file.commit())
-        return coleta::kSemResposta;
-    // The commit point: the markings are the host's now. Whatever becomes of
-    // the confirmation (late, lost, a broken line), the worst is that the
-    // clock offers them again next time, each with its NSR.
-    // The parts before one that broke off are confirmed on a connection of
-    // their own: a link that always breaks at the same place still drains the
-    // backlog, run after run.
-    if (answer->confirmable)
-        call.confirm(answer->lastNsr);
-    else
-        ClockCall(text(host), text(port)).confirm(answer->lastNsr);
-    return coleta::kRecebido;
 }
 
 } // extern "C"

@@ -1,0 +1,90 @@
+#include "shared/Errors.h"
+#include "shared/SystemReason.h"
+#include "shared/TextFile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+TEST(SystemReason, errnoValuesArePortuguese)
+{
+    struct Case {
+        int code;
+        QString reason;
+    };
+    const Case cases[] = {
+        {ENOSPC, QStringLiteral("não há espaço no disco")},
+        {EACCES, QStringLiteral("permissão negada")},
+        {EPERM, QStringLiteral("permissão negada")},
+        {EISDIR, QStringLiteral("é uma pasta")},
+        {EROFS, QStringLiteral("sistema de arquivos somente leitura")},
+        {ENOENT, QStringLiteral("arquivo não encontrado")},
+        {EEXIST, QStringLiteral("o arquivo já existe")},
+        {EMFILE, QStringLiteral("arquivos abertos demais")},
+        {EIO, QStringLiteral("erro de leitura ou gravação no disco")},
+        // Unknown to the table: named by number, never in the system's (English) words.
+        {EINVAL, QStringLiteral("erro do sistema %1").arg(EINVAL)},
+        {0, QStringLiteral("erro do sistema")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(reasonFromErrno(c.code), c.reason) << c.code;
+}
+
+// The values of winerror.h: the table holds on every platform.
+TEST(SystemReason, windowsErrorsArePortuguese)
+{
+    struct Case {
+        unsigned long code;
+        QString reason;
+    };
+    const Case cases[] = {
+        {112, QStringLiteral("não há espaço no disco")},                  // ERROR_DISK_FULL
+        {39, QStringLiteral("não há espaço no disco")},                   // ERROR_HANDLE_DISK_FULL
+        {5, QStringLiteral("permissão negada")},                          // ERROR_ACCESS_DENIED
+        {19, QStringLiteral("disco protegido contra gravação")},          // ERROR_WRITE_PROTECT
+        {2, QStringLiteral("arquivo não encontrado")},                    // ERROR_FILE_NOT_FOUND
+        {3, QStringLiteral("arquivo não encontrado")},                    // ERROR_PATH_NOT_FOUND
+        {80, QStringLiteral("o arquivo já existe")},                      // ERROR_FILE_EXISTS
+        {4, QStringLiteral("arquivos abertos demais")},                   // ERROR_TOO_MANY_OPEN_FILES
+        {1117, QStringLiteral("erro de leitura ou gravação no disco")},   // ERROR_IO_DEVICE
+        {32, QStringLiteral("o arquivo está em uso por outro programa")}, // ERROR_SHARING_VIOLATION
+        // Unknown to the table: named by number.
+        {999999, QStringLiteral("erro do sistema 999999")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(reasonFromWindowsError(c.code), c.reason) << c.code;
+}
+
+// A full disk under the filter, the settings and envio_ok.txt says so in words.
+TEST(SystemReason, aFullDiskIsNamedInTheErrorBox)
+{
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
+    TestFolder folder;
+    try {
+        AtomicFileWriter writer(folder.file("x.txt"));
+        FileSizeLimit fullDisk(10);
+        writer.write(QByteArray(4096, 'x'));
+        writer.commit();
+        FAIL();
+    } catch (const IoError &error) {
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral(": o arquivo passou do tamanho permitido")))
+            << error.message().toStdString();
+    }
+}
+
+// The reason comes from the system's own error, in Portuguese, on each platform.
+TEST(SystemReason, aMissingFileIsNamedSoInTheError)
+{
+    TestFolder folder;
+    for (const QString &path : {folder.file("falta.txt"), folder.file("pasta/falta.txt")}) {
+        try {
+            LineReader reader(path);
+            FAIL() << path.toStdString();
+        } catch (const IoError &error) {
+            EXPECT_TRUE(error.message().endsWith(QStringLiteral(": arquivo não encontrado")))
+                << error.message().toStdString();
+        }
+    }
+}
