@@ -1,12 +1,19 @@
 // The emulated clock's store on its own: a backlog larger than one answer may
-// carry is collected in whole-record parts, and nothing is skipped or repeated.
+// carry is collected in whole-record parts, and nothing is skipped or repeated;
+// the clock keeps its time and its folder whole.
 
 #include "kronodex/emulator/ClockStore.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace kronodex;
 
@@ -77,4 +84,135 @@ TEST(ClockStore, theHeaderIsWholeWhateverTheEmployer)
         ASSERT_EQ(store.registerEmployer(employer), 15);
     }
     EXPECT_EQ(headerNow().size(), 232u + 2);
+}
+
+namespace {
+
+const char *const kPis = "12012345672";
+
+std::string readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// The clock's time stamped on the markings of a collection, in order.
+std::vector<std::time_t> markingTimes(ClockStore &store)
+{
+    std::vector<std::time_t> times;
+    const std::string afd = streamed(store, *store.collect(false, 1 << 30));
+    for (std::size_t at = 0, end; (end = afd.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        std::time_t moment = 0;
+        if (afd[at + 9] == '3' && afd::parseDateTime(afd.substr(at + 10, 12), moment))
+            times.push_back(moment);
+    }
+    return times;
+}
+
+} // namespace
+
+TEST(ClockTime, readsOnlyRealDatesAndTimes)
+{
+    struct Case {
+        const char *text;
+        bool valid;
+    } cases[] = {{"290220240000", true},  {"311229992359", true},  {"010120000000", true},
+                 {"290220270800", false}, {"310420260800", false}, {"010120302400", false},
+                 {"010120300060", false}, {"00012030" "0800", false}, {"01012030-0-0", false},
+                 {"0101203008", false},   {"01/01/203008", false}};
+    for (const Case &c : cases) {
+        std::time_t moment = 0;
+        EXPECT_EQ(afd::parseDateTime(c.text, moment), c.valid) << c.text;
+        if (c.valid) {
+            EXPECT_EQ(afd::dateTime(moment), c.text);
+        }
+    }
+}
+
+// The clock's minutes run on whatever the machine's time zone does: a night
+// when the clocks go back an hour brings no stamp back.
+#ifndef _WIN32
+TEST(ClockStore, stampsNeverGoBackWhenTheMachinesZoneChangesHour)
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    {
+        TestFolder folder;
+        ClockStore store(folder.file("relogio").toStdString());
+        ASSERT_EQ(store.registerEmployee('I', kPis, "Nome"), 13);
+        std::time_t night = 0;
+        ASSERT_TRUE(afd::parseDateTime("271020240130", night));
+        ASSERT_EQ(store.adjust(night), 0);
+        ASSERT_EQ(store.punch(kPis, std::nullopt, 150), 0);
+        const std::vector<std::time_t> times = markingTimes(store);
+        ASSERT_EQ(times.size(), 150u);
+        for (std::size_t i = 1; i < times.size(); ++i)
+            ASSERT_EQ(times[i] - times[i - 1], 60) << afd::dateTime(times[i]);
+    }
+    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+    tzset();
+}
+#endif
+
+// What the clock keeps in its folder is its own: one clock at a time works on
+// it; a record cut short by a kill goes, but lines it cannot read stop it
+// rather than go; a clock file that no clock could hold stops it too.
+TEST(ClockStore, itsFolderIsKeptWholeWhateverIsFoundInIt)
+{
+    struct Case {
+        const char *name;
+        std::string records; // after one whole record
+        std::string clockFile;
+        bool starts;
+    } cases[] = {
+        {"aRecordCutShort", "0000000023", "", true},
+        {"linesWithoutTheirCr", "000000002312122026080001201234567\n", "", false},
+        {"aLongTailWithoutLineEnds", std::string(400, '0'), "", false},
+        {"anOffsetOfTheAges", "", "1000000000000 0\n", false},
+        {"anOffsetBeforeTheClocksCalendar", "", "-1000000000 0\n", false},
+        {"notAnOffset", "", "abc\n", false},
+        {"anOffsetOfHours", "", "-9728 0\n", true},
+    };
+    const std::string first = "000000001312122026080001201234567" "2\r\n";
+    for (const Case &c : cases) {
+        TestFolder folder;
+        QDir(folder.path()).mkpath(QStringLiteral("relogio"));
+        folder.write("relogio/afd.txt", QByteArray::fromStdString(first + c.records));
+        if (!std::string(c.clockFile).empty())
+            folder.write("relogio/relogio.txt", QByteArray::fromStdString(c.clockFile));
+        bool started = true;
+        try {
+            ClockStore store(folder.file("relogio").toStdString());
+        } catch (const std::runtime_error &) {
+            started = false;
+        }
+        EXPECT_EQ(started, c.starts) << c.name;
+        EXPECT_EQ(readAll(folder.file("relogio/afd.txt")), c.starts ? first : first + c.records) << c.name;
+    }
+
+    TestFolder folder;
+    ClockStore store(folder.file("relogio").toStdString());
+    EXPECT_THROW(ClockStore(folder.file("relogio").toStdString()), std::runtime_error);
+}
+
+// An adjustment is its type 4 record: a clock file left as it was before it
+// (a kill, a full disk) is made good from the record when the clock starts.
+TEST(ClockStore, anAdjustmentHoldsAcrossARestartThroughItsRecord)
+{
+    TestFolder folder;
+    const std::string data = folder.file("relogio").toStdString();
+    std::time_t to = 0;
+    ASSERT_TRUE(afd::parseDateTime("01032026" "0800", to));
+    std::string before;
+    {
+        ClockStore store(data);
+        ASSERT_EQ(store.registerEmployee('I', kPis, "Nome"), 13);
+        before = readAll(folder.file("relogio/relogio.txt"));
+        ASSERT_EQ(store.adjust(to), 0);
+    }
+    folder.write("relogio/relogio.txt", QByteArray::fromStdString(before));
+    ClockStore store(data);
+    EXPECT_GE(store.clockTime(), to);
+    EXPECT_LE(store.clockTime(), to + 120);
 }

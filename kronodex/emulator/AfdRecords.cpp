@@ -1,5 +1,6 @@
 #include "kronodex/emulator/AfdRecords.h"
 
+#include "kronodex/emulator/ClockTime.h"
 #include "kronodex/protocol/AfdTally.h"
 
 #include <charconv>
@@ -16,51 +17,6 @@ static std::string textField(std::string_view value, std::size_t width)
 {
     std::string text(value.substr(0, width));
     return text + std::string(width - text.size(), ' ');
-}
-
-std::tm localTime(std::time_t moment)
-{
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &moment);
-#else
-    localtime_r(&moment, &local);
-#endif
-    return local;
-}
-
-std::string dateTime(std::time_t moment)
-{
-    std::tm local = localTime(moment);
-    char text[32];
-    const std::size_t size = std::strftime(text, sizeof text, "%d%m%Y%H%M", &local);
-    return std::string(text, size);
-}
-
-bool parseDateTime(std::string_view text, std::time_t &moment)
-{
-    if (text.size() != 12)
-        return false;
-    int parts[5];
-    const std::size_t widths[5] = {2, 2, 4, 2, 2};
-    std::size_t at = 0;
-    for (int i = 0; i < 5; ++i) {
-        const auto [end, error] = std::from_chars(text.data() + at, text.data() + at + widths[i], parts[i]);
-        if (error != std::errc() || end != text.data() + at + widths[i])
-            return false;
-        at += widths[i];
-    }
-    std::tm local{};
-    local.tm_mday = parts[0];
-    local.tm_mon = parts[1] - 1;
-    local.tm_year = parts[2] - 1900;
-    local.tm_hour = parts[3];
-    local.tm_min = parts[4];
-    local.tm_isdst = -1;
-    moment = std::mktime(&local);
-    // mktime moves 31/02 to March: such a date was not a real one.
-    return moment != -1 && local.tm_mday == parts[0] && local.tm_mon == parts[1] - 1 && local.tm_hour == parts[3] &&
-           local.tm_min == parts[4];
 }
 
 // The emulator's fabrication number: a numeric field of 17 digits, fictitious.

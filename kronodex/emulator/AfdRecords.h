@@ -3,6 +3,8 @@
 // The records of the AFD file (Portaria 1510): every record is one line that
 // starts with its NSR (9 digits) and its type (position 10).
 
+#include "kronodex/emulator/ClockTime.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -14,13 +16,6 @@ struct Employer {
     std::string type = "1"; // "1" CNPJ, "2" CPF
     std::string identifier, cei, companyName, address;
 };
-
-// A moment in this machine's local time.
-std::tm localTime(std::time_t moment);
-
-// "DDMMAAAAHHMM" of a moment in local time, and back (false when it is not one).
-std::string dateTime(std::time_t moment);
-bool parseDateTime(std::string_view text, std::time_t &moment);
 
 std::string header(const Employer &employer, std::string_view firstDate, std::string_view lastDate,
                    std::time_t generated);

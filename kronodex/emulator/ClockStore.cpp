@@ -18,7 +18,8 @@ namespace {
 
 const char *const kRecordsFile = "afd.txt";
 const char *const kMarkFile = "coletado.txt";
-const char *const kClockFile = "relogio.txt"; // the clock's time less the machine's, in seconds
+const char *const kClockFile = "relogio.txt"; // ClockStore::ClockFile
+const char *const kLockFile = "relogio.lock";  // held while a clock or a seed works on the folder
 constexpr std::uint64_t kIndexStep = 4096;   // records between two index entries
 constexpr std::size_t kChunk = 1 << 20;      // bytes read from disk at a time
 constexpr std::uint64_t kPunchBatch = 65536; // markings written, and flushed, at a time
@@ -68,17 +69,27 @@ constexpr std::uint64_t kTrailerLine = afd::kTrailerSize + 2;
 std::time_t minuteOf(std::time_t moment) { return moment - ((moment % 60) + 60) % 60; }
 
 // The times the clock can hold: none before the machines it would run
-// beside, and none past what every system's calendar functions take.
+// beside, none past four-digit years.
+std::time_t clockTimeBound(const char *text)
+{
+    std::time_t value = 0;
+    afd::parseDateTime(text, value);
+    return value;
+}
+std::time_t latestClockTime()
+{
+    static const std::time_t latest = clockTimeBound("311229992359");
+    return latest;
+}
 bool withinClockRange(std::time_t moment)
 {
-    static const auto bound = [](const char *text) {
-        std::time_t value = 0;
-        afd::parseDateTime(text, value);
-        return value;
-    };
-    static const std::time_t earliest = bound("010120000000"), latest = bound("311229992359");
-    return moment >= earliest && moment <= latest;
+    static const std::time_t earliest = clockTimeBound("010120000000");
+    return moment >= earliest && moment <= latestClockTime();
 }
+
+// The longest record line of the AFD (a type 2 with its CR LF).
+constexpr std::uint64_t kLongestRecordLine = 301;
+constexpr std::int64_t kMaxOffset = 40000LL * 86400;
 
 } // namespace
 
@@ -87,11 +98,16 @@ ClockStore::ClockStore(std::string folder)
 {
     if (!storefiles::makeFolder(m_folder))
         throw systemError("não foi possível criar a pasta " + m_folder);
+    // Two writers would give two records one NSR, and the clock would never start again.
+    if (!m_lock.take(m_folder + "/" + kLockFile))
+        throw std::runtime_error("a pasta " + m_folder + " está em uso por outro SimKronodex, ou não pode ser gravada");
     load();
 }
 
 void ClockStore::load()
 {
+    const std::optional<ClockFile> clockFile = loadClockFile();
+    std::int64_t adjusted = 0; // what type 4 records the clock file does not yet hold moved the clock
     const storefiles::Reader file(m_recordsPath);
     if (!file.valid()) {
         if (!file.missing())
@@ -102,17 +118,28 @@ void ClockStore::load()
                 throw std::runtime_error("registro fora de ordem em " + m_recordsPath);
             apply(record);
             noteRecord(offset, record);
+            if (afd::typeOf(record) == '4' && record.size() >= 34 && m_count > (clockFile ? clockFile->nsr : 0)) {
+                std::time_t before = 0, after = 0;
+                if (afd::parseDateTime(record.substr(10, 12), before) && afd::parseDateTime(record.substr(22, 12), after))
+                    adjusted += after - before;
+                m_adjustedNsr = m_count;
+            }
             return true;
         });
-        // A record cut short by a kill was never acknowledged: drop it.
-        const auto size = storefiles::sizeOf(m_recordsPath);
-        if (size && *size != m_size && !storefiles::cutTo(m_recordsPath, m_size))
-            throw systemError("não foi possível reparar " + m_recordsPath);
+        repairTail();
     }
-
     if (m_count > 0 && !afd::clockTimeAfter(m_lastRecord, m_lastStamp))
         throw std::runtime_error("registro sem data e hora válidas em " + m_recordsPath);
-    loadOffset();
+
+    // A new clock shows the machine's local time, and keeps it as its own.
+    m_offset = clockFile ? clockFile->offset : afd::machineWallTime() - std::time(nullptr);
+    m_offset += adjusted;
+    if (clockFile)
+        m_adjustedNsr = std::max(m_adjustedNsr, clockFile->nsr);
+    if (!withinClockRange(static_cast<std::time_t>(std::time(nullptr) + m_offset)))
+        throw std::runtime_error("hora do relógio inválida em " + m_folder + "/" + kClockFile);
+    if ((!clockFile || adjusted != 0) && !saveClockFile())
+        throw systemError("não foi possível gravar " + m_folder + "/" + kClockFile);
 
     std::uint64_t mark = 0;
     const std::string markText = readSmallFile(m_folder + "/" + kMarkFile);
@@ -121,27 +148,57 @@ void ClockStore::load()
         m_collected = mark;
 }
 
-void ClockStore::loadOffset()
+void ClockStore::repairTail()
+{
+    // A kill while records were written leaves one cut short, never
+    // acknowledged: a few bytes with no line end, dropped here. Anything else
+    // after the last whole record (lines that lost their CR, a copy gone
+    // wrong) is the clock's data: the clock does not start rather than lose it.
+    const auto size = storefiles::sizeOf(m_recordsPath);
+    if (!size || *size == m_size)
+        return;
+    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(*size - m_size, kLongestRecordLine)), '\0');
+    const storefiles::Reader file(m_recordsPath);
+    const std::int64_t got = file.valid() ? file.read(tail.data(), tail.size(), m_size) : -1;
+    if (got != static_cast<std::int64_t>(tail.size()))
+        throw systemError("não foi possível ler " + m_recordsPath);
+    if (*size - m_size >= kLongestRecordLine || tail.find_first_of("\r\n") != std::string::npos)
+        throw std::runtime_error("registros ilegíveis em " + m_recordsPath + " depois do NSR " +
+                                 std::to_string(m_count) + " (linhas sem CR LF?); nada foi alterado");
+    if (!storefiles::cutTo(m_recordsPath, m_size))
+        throw systemError("não foi possível reparar " + m_recordsPath);
+}
+
+std::optional<ClockStore::ClockFile> ClockStore::loadClockFile() const
 {
     const std::string path = m_folder + "/" + kClockFile;
     const std::string text = readSmallFile(path);
     if (text.empty())
-        return; // never adjusted: the machine's time
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), m_offset);
-    if (error != std::errc() || std::string_view(end, text.data() + text.size() - end) != "\n")
+        return std::nullopt;
+    ClockFile clock;
+    const char *const last = text.data() + text.size();
+    const auto [offsetEnd, offsetError] = std::from_chars(text.data(), last, clock.offset);
+    const auto [nsrEnd, nsrError] =
+        offsetEnd < last && *offsetEnd == ' ' ? std::from_chars(offsetEnd + 1, last, clock.nsr)
+                                               : std::from_chars_result{offsetEnd, std::errc::invalid_argument};
+    // Some thousand years either way is already no clock's time.
+    if (offsetError != std::errc() || nsrError != std::errc() || std::string_view(nsrEnd, last - nsrEnd) != "\n" ||
+        clock.offset > kMaxOffset || clock.offset < -kMaxOffset)
         throw std::runtime_error("hora do relógio inválida em " + path);
+    return clock;
 }
 
-void ClockStore::saveOffset()
+bool ClockStore::saveClockFile()
 {
     const std::string path = m_folder + "/" + kClockFile;
-    if (!writeWholeFile(path, path + ".tmp", std::to_string(m_offset) + "\n"))
-        throw systemError("não foi possível gravar " + path);
+    return writeWholeFile(path, path + ".tmp", std::to_string(m_offset) + " " + std::to_string(m_adjustedNsr) + "\n");
 }
 
 std::time_t ClockStore::clockTimeLocked() const
 {
-    return std::max<std::time_t>(std::time(nullptr) + static_cast<std::time_t>(m_offset), m_lastStamp);
+    // Its calendar ends where every system's does: there it stands still.
+    return std::min(std::max<std::time_t>(std::time(nullptr) + static_cast<std::time_t>(m_offset), m_lastStamp),
+                    latestClockTime());
 }
 
 std::time_t ClockStore::clockTime()
@@ -258,7 +315,10 @@ std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t
     }
     if (last > machine + m_offset) {
         m_offset = last - machine;
-        saveOffset();
+        // Kept for a restart; when it cannot be, the clock still never goes
+        // before these markings.
+        if (!saveClockFile())
+            std::fprintf(stderr, "SimKronodex: %s\n", systemError("não foi possível gravar " + m_folder + "/" + kClockFile).what());
     }
     return wire::punch::kRecorded;
 }
@@ -269,10 +329,12 @@ std::int32_t ClockStore::adjust(std::time_t to)
         return wire::punch::kBadRequest;
     std::lock_guard lock(m_mutex);
     appendRecords(afd::adjustmentRecord(m_count + 1, clockTimeLocked(), to) + "\r\n", 1);
-    // Until the offset is on disk too, a restart keeps the old time; the
-    // clock's time never goes before the record all the same.
+    // The record is the adjustment: a clock file not written now is made
+    // good from it when the clock starts.
     m_offset = to - std::time(nullptr);
-    saveOffset();
+    m_adjustedNsr = m_count;
+    if (!saveClockFile())
+        std::fprintf(stderr, "SimKronodex: %s\n", systemError("não foi possível gravar " + m_folder + "/" + kClockFile).what());
     return wire::punch::kRecorded;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kronodex/emulator/AfdRecords.h"
+#include "kronodex/emulator/StoreFiles.h"
 
 #include <cstdint>
 #include <ctime>
@@ -78,9 +79,16 @@ private:
         std::uint64_t offset = 0;
         std::string record;
     };
+    // DIR/relogio.txt: the clock's time less the machine's (UTC) in seconds,
+    // and the NSR of the last type 4 record that offset holds.
+    struct ClockFile {
+        std::int64_t offset = 0;
+        std::uint64_t nsr = 0;
+    };
     void load();
-    void loadOffset();
-    void saveOffset(); // throws when the disk refuses
+    void repairTail();
+    std::optional<ClockFile> loadClockFile() const; // nothing when there is none; throws when it is not one
+    bool saveClockFile();
     std::time_t clockTimeLocked() const;
     // A record's stamp: what was asked, never before the clock's last record.
     std::time_t stampAt(std::optional<std::time_t> at) const;
@@ -91,13 +99,15 @@ private:
 
     std::mutex m_mutex;
     std::string m_folder;
+    storefiles::FolderLock m_lock;
     std::string m_recordsPath;
     std::uint64_t m_count = 0;           // records, NSR 1 to m_count
     std::uint64_t m_size = 0;            // bytes of whole records in the records file
     std::vector<std::uint64_t> m_index;  // where record 1 + k * kIndexStep starts
     std::string m_lastRecord;
     std::time_t m_lastStamp = 0; // the clock's time after its last record, to the minute
-    std::int64_t m_offset = 0;   // the clock's time less the machine's, in seconds
+    std::int64_t m_offset = 0;   // the clock's time less the machine's (UTC), in seconds
+    std::uint64_t m_adjustedNsr = 0; // the last type 4 record m_offset holds
     std::optional<afd::Employer> m_employer;
     std::map<std::string, std::string> m_employees; // PIS -> name
     std::uint64_t m_collected = 0;

@@ -56,17 +56,11 @@ bool writeExports(const std::string &folder)
            writeWholeFile(prefix + "fun_sai.txt", prefix + "fun_sai.txt.tmp", employees);
 }
 
-// A moment of the day before the run, so that every record lies in the past.
+// A moment of the day before the run, on the clock's calendar (a new clock
+// shows the machine's local time), so that every record lies in the past.
 std::time_t yesterday(int hour, int minute)
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local = afd::localTime(now);
-    local.tm_mday -= 1; // mktime brings the 0th of a month back into the one before
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = 0;
-    local.tm_isdst = -1;
-    return std::mktime(&local);
+    return afd::startOfDay(afd::machineWallTime() - 86400) + hour * 3600 + minute * 60;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -68,6 +69,23 @@ std::int64_t Reader::read(char *out, std::size_t size, std::uint64_t offset) con
     if (!::ReadFile(m_handle, out, wanted, &got, &at))
         return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return got;
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_handle)
+        ::CloseHandle(m_handle);
+}
+
+bool FolderLock::take(const std::string &path)
+{
+    // No sharing: a second opener is refused for as long as this handle lives.
+    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    m_handle = file;
+    return true;
 }
 
 std::optional<std::string> append(const std::string &path, std::string_view bytes, std::uint64_t keep)
@@ -142,6 +160,25 @@ std::int64_t Reader::read(char *out, std::size_t size, std::uint64_t offset) con
             continue;
         return got;
     }
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FolderLock::take(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
 }
 
 std::optional<std::string> append(const std::string &path, std::string_view bytes, std::uint64_t keep)

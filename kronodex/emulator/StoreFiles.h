@@ -39,6 +39,25 @@ private:
     bool m_missing = false;
 };
 
+// An exclusive hold on a lock file for as long as it lives: one process at a
+// time works on a folder.
+class FolderLock {
+public:
+    FolderLock() = default;
+    ~FolderLock();
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+    // False when another process holds it, or it cannot be made.
+    bool take(const std::string &path);
+
+private:
+#ifdef _WIN32
+    void *m_handle = nullptr;
+#else
+    int m_fd = -1;
+#endif
+};
+
 // Appends bytes to path (made when missing) and flushes them to disk. On a
 // failure the file is cut back to keep bytes, so it holds whole records only,
 // and the reason is given back; nothing when all went well.
