@@ -96,19 +96,6 @@ std::string readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
-// The clock's time stamped on the markings of a collection, in order.
-std::vector<std::time_t> markingTimes(ClockStore &store)
-{
-    std::vector<std::time_t> times;
-    const std::string afd = streamed(store, *store.collect(false, 1 << 30));
-    for (std::size_t at = 0, end; (end = afd.find("\r\n", at)) != std::string::npos; at = end + 2) {
-        std::time_t moment = 0;
-        if (afd[at + 9] == '3' && afd::parseDateTime(afd.substr(at + 10, 12), moment))
-            times.push_back(moment);
-    }
-    return times;
-}
-
 } // namespace
 
 TEST(ClockTime, readsOnlyRealDatesAndTimes)
@@ -132,6 +119,23 @@ TEST(ClockTime, readsOnlyRealDatesAndTimes)
 // The clock's minutes run on whatever the machine's time zone does: a night
 // when the clocks go back an hour brings no stamp back.
 #ifndef _WIN32
+namespace {
+
+// The clock's time stamped on the markings of a collection, in order.
+std::vector<std::time_t> markingTimes(ClockStore &store)
+{
+    std::vector<std::time_t> times;
+    const std::string afd = streamed(store, *store.collect(false, 1 << 30));
+    for (std::size_t at = 0, end; (end = afd.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        std::time_t moment = 0;
+        if (afd[at + 9] == '3' && afd::parseDateTime(afd.substr(at + 10, 12), moment))
+            times.push_back(moment);
+    }
+    return times;
+}
+
+} // namespace
+
 TEST(ClockStore, stampsNeverGoBackWhenTheMachinesZoneChangesHour)
 {
     const QByteArray zone = qgetenv("TZ");
