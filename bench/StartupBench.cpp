@@ -7,7 +7,7 @@
 #include "configurator/uKronodex.h"
 #include "sender/uKronodex.h"
 #include "shared/EquipmentSettings.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "shared/clock/ClockLibrary.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,8 @@
 # cmake -DROOT=<repository> -DTARGETS=<layering-targets.cmake> -DSTAMP=<file> -P CheckIncludes.cmake
 #
 # Every include of our own headers names them from the repository root, so
-# that no two of them (the two uKronodex.h) can be confused.
+# that no two of them (the two uKronodex.h) can be confused, and comes from a
+# folder the layers' table lets the including folder use.
 #
 # Follows every file of each checked target through the headers of ours it
 # includes ("shared/Errors.h", from the repository root) and fails on an
@@ -56,16 +57,58 @@ foreach(target IN LISTS KRONODEX_CHECKED)
   endwhile()
 endforeach()
 
+# The table's folder a file of ours lies in (the deepest), or nothing.
+function(layer_of file out)
+  set(found "")
+  foreach(row IN LISTS KRONODEX_LAYERS)
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 folder)
+    string(LENGTH "${folder}" length)
+    string(LENGTH "${found}" found_length)
+    if(file MATCHES "^${folder}/" AND length GREATER found_length)
+      set(found ${folder})
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+function(allowed_of folder out)
+  foreach(row IN LISTS KRONODEX_LAYERS)
+    string(REPLACE "|" ";" fields "${row}")
+    list(GET fields 0 name)
+    if(name STREQUAL folder)
+      list(LENGTH fields count)
+      set(allowed "")
+      if(count GREATER 1)
+        list(GET fields 1 allowed)
+        separate_arguments(allowed)
+      endif()
+      set(${out} ${folder} ${allowed} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
+
 file(GLOB_RECURSE all_files RELATIVE ${ROOT}
-  ${ROOT}/shared/* ${ROOT}/sender/* ${ROOT}/collector/* ${ROOT}/configurator/*
+  ${ROOT}/dll1510/* ${ROOT}/shared/* ${ROOT}/sender/* ${ROOT}/collector/* ${ROOT}/configurator/*
   ${ROOT}/kronodex/* ${ROOT}/tests/* ${ROOT}/bench/* ${ROOT}/fuzz/*)
 list(FILTER all_files INCLUDE REGEX "\\.(cpp|h)$")
 foreach(file IN LISTS all_files)
   file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line IN LISTS includes)
     string(REGEX MATCH "\"([^\"]+)\"" included "${line}")
-    if(NOT EXISTS ${ROOT}/${CMAKE_MATCH_1})
-      list(APPEND failures "  ${file} inclui \"${CMAKE_MATCH_1}\": inclua a partir da raiz do repositório")
+    set(header ${CMAKE_MATCH_1})
+    if(NOT EXISTS ${ROOT}/${header})
+      list(APPEND failures "  ${file} inclui \"${header}\": inclua a partir da raiz do repositório")
+      continue()
+    endif()
+    layer_of(${file} layer)
+    if(layer)
+      allowed_of(${layer} allowed)
+      layer_of(${header} header_layer)
+      if(NOT header_layer IN_LIST allowed)
+        list(APPEND failures "  ${file} inclui \"${header}\": ${layer}/ não pode usar ${header_layer}/ (cmake/Layering.cmake)")
+      endif()
     endif()
   endforeach()
 endforeach()

@@ -1,11 +1,32 @@
-# The suite's layering, checked rather than kept by convention:
-#  - kronodex_shared and every *_core target know nothing of widgets: they
-#    neither link Qt Widgets nor include its headers, directly or through one
-#    of our headers;
-#  - the stand-in clock (every target in kronodex/) knows nothing of Qt at all.
-#  - every include of our own headers names them from the repository root.
+# The suite's layering, checked rather than kept by convention, from two
+# facts held here:
+#  - the table below: which of our folders may include headers of which
+#    (a folder's files are those not in a deeper folder of the table);
+#  - the target property KRONODEX_QT, set where a target is made
+#    (kronodex_layer()): "none" for a target that knows nothing of Qt (the
+#    stand-in clock), "core" for one that knows nothing of widgets. Such a
+#    target neither links what it may not know nor includes its headers,
+#    directly or through one of ours.
+# Every include of our own headers names them from the repository root.
 # Links are checked when the build is configured; includes at build time,
 # before any checked target compiles, whenever a source file changes.
+
+#   folder            the folders whose headers it may include (besides its own)
+set(KRONODEX_LAYERS
+  "dll1510          |"
+  "kronodex         | dll1510"
+  "shared           |"
+  "shared/platform  | shared"
+  "shared/clock     | dll1510"
+  "shared/ui        | shared shared/platform"
+  "sender           | dll1510 shared shared/platform shared/clock shared/ui"
+  "collector        | dll1510 shared shared/platform shared/clock shared/ui"
+  "configurator     | dll1510 shared shared/platform shared/ui")
+
+# kronodex_layer(QT TARGETS...): what Qt the targets may use (none or core).
+function(kronodex_layer qt)
+  set_target_properties(${ARGN} PROPERTIES KRONODEX_QT ${qt})
+endfunction()
 
 # Every target of dir and of the folders below it.
 function(_kronodex_targets_below dir out)
@@ -52,28 +73,22 @@ endfunction()
 
 function(kronodex_check_layering)
   _kronodex_targets_below(${PROJECT_SOURCE_DIR} all_targets)
-  _kronodex_targets_below(${PROJECT_SOURCE_DIR}/kronodex stand_in)
-  set(widget_free kronodex_shared)
-  foreach(target IN LISTS all_targets)
-    if(target MATCHES "_core$")
-      list(APPEND widget_free ${target})
-    endif()
-  endforeach()
-
+  set(checked "")
   set(checks "")
-  foreach(target IN LISTS widget_free stand_in)
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "UTILITY")
+  foreach(target IN LISTS all_targets)
+    get_target_property(rule ${target} KRONODEX_QT)
+    if(NOT rule)
       continue()
     endif()
-    if(target IN_LIST stand_in)
-      set(rule qt)
+    list(APPEND checked ${target})
+    if(rule STREQUAL "none")
       set(forbidden "^Qt[0-9]*::")
       set(what "o Qt")
-    else()
-      set(rule widgets)
+    elseif(rule STREQUAL "core")
       set(forbidden "^Qt[0-9]*::Widgets$")
       set(what "o Qt Widgets")
+    else()
+      message(FATAL_ERROR "Camadas: ${target} tem KRONODEX_QT \"${rule}\"; use none ou core.")
     endif()
     _kronodex_link_closure(${target} links)
     foreach(link IN LISTS links)
@@ -94,14 +109,21 @@ function(kronodex_check_layering)
                          "set(KRONODEX_RULE_${target} ${rule})\n"
                          "set(KRONODEX_FILES_${target} \"${files}\")\n")
   endforeach()
+  set(table "")
+  foreach(row IN LISTS KRONODEX_LAYERS)
+    string(REGEX REPLACE " *\\| *" "|" row "${row}")
+    string(STRIP "${row}" row)
+    string(APPEND table "list(APPEND KRONODEX_LAYERS \"${row}\")\n")
+  endforeach()
 
   # Qt Widgets' header names, as <QWidget> or <QtWidgets/QWidget> would name them.
   get_target_property(widget_dirs Qt6::Widgets INTERFACE_INCLUDE_DIRECTORIES)
   list(FILTER widget_dirs INCLUDE REGEX "/QtWidgets$")
   set(list_file ${CMAKE_BINARY_DIR}/layering-targets.cmake)
-  file(WRITE ${list_file} "set(KRONODEX_WIDGETS_DIRS \"${widget_dirs}\")\n${checks}")
+  file(WRITE ${list_file} "set(KRONODEX_WIDGETS_DIRS \"${widget_dirs}\")\n${checks}${table}")
 
   file(GLOB_RECURSE our_files CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/dll1510/*.h
     ${PROJECT_SOURCE_DIR}/shared/*.h ${PROJECT_SOURCE_DIR}/shared/*.cpp
     ${PROJECT_SOURCE_DIR}/sender/*.h ${PROJECT_SOURCE_DIR}/sender/*.cpp
     ${PROJECT_SOURCE_DIR}/collector/*.h ${PROJECT_SOURCE_DIR}/collector/*.cpp
@@ -117,7 +139,7 @@ function(kronodex_check_layering)
     DEPENDS ${our_files} ${list_file} ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
     COMMENT "Verificando as camadas" VERBATIM)
   add_custom_target(kronodex_layering DEPENDS ${stamp})
-  foreach(target IN LISTS widget_free stand_in)
+  foreach(target IN LISTS checked)
     get_target_property(type ${target} TYPE)
     if(NOT type STREQUAL "UTILITY" AND NOT type STREQUAL "INTERFACE_LIBRARY")
       add_dependencies(${target} kronodex_layering)

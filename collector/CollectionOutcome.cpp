@@ -1,6 +1,6 @@
 #include "collector/CollectionOutcome.h"
 
-#include "shared/dll1510/ResultCodes.h"
+#include "dll1510/ResultCodes.h"
 
 using namespace kronodex;
 

@@ -6,7 +6,7 @@
 #include "shared/Errors.h"
 #include "shared/platform/RunLog.h"
 #include "shared/platform/BoundedCall.h"
-#include "shared/platform/Dialogs.h"
+#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collector/Unit1.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "shared/clock/ClockLibrary.h"
 #include "shared/platform/Platform.h"
 
 #include <QString>

@@ -6,13 +6,13 @@
 #include "shared/Cp1252.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
-#include "shared/dll1510/ResultCodes.h"
+#include "dll1510/ResultCodes.h"
 #include "shared/platform/BoundedCall.h"
-#include "shared/platform/Dialogs.h"
+#include "shared/ui/Dialogs.h"
 #include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
-#include "shared/platform/TopLevelHandler.h"
-#include "shared/platform/WindowPlacement.h"
+#include "shared/ui/TopLevelHandler.h"
+#include "shared/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "shared/EquipmentSettings.h"
 #include "shared/platform/RunLog.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "shared/clock/ClockLibrary.h"
 #include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
 

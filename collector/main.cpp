@@ -1,7 +1,7 @@
 // RecKronodex N: collects the markings of clock N into batidas.txt, unattended.
 
 #include "collector/CollectorProgram.h"
-#include "shared/dll1510/LoadedClockLibrary.h"
+#include "shared/clock/LoadedClockLibrary.h"
 #include "shared/platform/Platform.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "configurator/uKronodex.h"
 #include "shared/EquipmentSettings.h"
-#include "shared/platform/Dialogs.h"
+#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
 
 #include <QApplication>

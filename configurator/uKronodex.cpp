@@ -3,10 +3,10 @@
 #include "configurator/TypingLimit.h"
 #include "shared/Cp1252.h"
 #include "shared/Formata.h"
-#include "shared/platform/Dialogs.h"
+#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
-#include "shared/platform/TopLevelHandler.h"
-#include "shared/platform/WindowPlacement.h"
+#include "shared/ui/TopLevelHandler.h"
+#include "shared/ui/WindowPlacement.h"
 
 #include <QGroupBox>
 #include <QLabel>

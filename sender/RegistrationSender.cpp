@@ -3,7 +3,7 @@
 #include "sender/RegistrationRecords.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
-#include "shared/dll1510/ResultCodes.h"
+#include "dll1510/ResultCodes.h"
 
 namespace {
 

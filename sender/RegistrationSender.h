@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/EquipmentSettings.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "shared/clock/ClockLibrary.h"
 #include "shared/platform/Platform.h"
 
 #include <QByteArrayList>

@@ -1,8 +1,8 @@
 // EnvKronodex N: sends the employer and the employees to clock N.
 
 #include "sender/SenderProgram.h"
-#include "shared/dll1510/LoadedClockLibrary.h"
-#include "shared/platform/Dialogs.h"
+#include "shared/clock/LoadedClockLibrary.h"
+#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
-#include "shared/platform/Dialogs.h"
+#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
-#include "shared/platform/TopLevelHandler.h"
-#include "shared/platform/WindowPlacement.h"
+#include "shared/ui/TopLevelHandler.h"
+#include "shared/ui/WindowPlacement.h"
 
 #include <QFile>
 #include <QListWidget>

@@ -2,7 +2,7 @@
 
 #include "sender/RegistrationSender.h"
 #include "shared/EquipmentSettings.h"
-#include "shared/dll1510/ClockLibrary.h"
+#include "shared/clock/ClockLibrary.h"
 #include "shared/platform/Platform.h"
 
 #include <QByteArray>

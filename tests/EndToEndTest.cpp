@@ -5,7 +5,7 @@
 #include "collector/Unit1.h"
 #include "sender/uKronodex.h"
 #include "tests/support/BuiltClockLibrary.h"
-#include "shared/dll1510/Kronodex.h"
+#include "dll1510/Kronodex.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"

@@ -1,6 +1,6 @@
 // libKronodex.so against a real SimKronodex on loopback.
 
-#include "shared/dll1510/Kronodex.h"
+#include "dll1510/Kronodex.h"
 #include "tests/support/AfdReader.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"

@@ -5,7 +5,7 @@
 // This program replaces operator new for the whole process (the library's
 // allocations included), which is why it is a test program of its own.
 
-#include "shared/dll1510/Kronodex.h"
+#include "dll1510/Kronodex.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/TestFolder.h"

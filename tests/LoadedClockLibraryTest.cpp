@@ -1,7 +1,7 @@
 // The clock library is found at run time: whatever lies beside the programs
 // under its name either works or is named with what is wrong with it.
 
-#include "shared/dll1510/LoadedClockLibrary.h"
+#include "shared/clock/LoadedClockLibrary.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/TestFolder.h"
 

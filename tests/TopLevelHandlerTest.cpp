@@ -1,5 +1,5 @@
 #include "shared/Errors.h"
-#include "shared/platform/TopLevelHandler.h"
+#include "shared/ui/TopLevelHandler.h"
 #include "tests/support/DialogRecorder.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
-#include "shared/dll1510/Kronodex.h"
+#include "dll1510/Kronodex.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/Loopback.h"

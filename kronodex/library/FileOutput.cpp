@@ -1,6 +1,6 @@
 #include "kronodex/library/FileOutput.h"
 
-#include "shared/dll1510/ResultCodes.h"
+#include "dll1510/ResultCodes.h"
 
 #include <algorithm>
 #include <cctype>

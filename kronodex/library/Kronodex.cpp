@@ -1,7 +1,7 @@
 // The stand-in clock library (libKronodex.so, Kronodex.dll), speaking to
 // SimKronodex or any clock that speaks its protocol.
 
-#include "shared/dll1510/Kronodex.h"
+#include "dll1510/Kronodex.h"
 
 #include "kronodex/library/ClockCall.h"
 #include "kronodex/library/FileOutput.h"

@@ -3,7 +3,7 @@
 // The checks a clock makes on a registration, with its result codes. The library
 // runs them before it sends anything; the emulator runs them again on what arrives.
 
-#include "shared/dll1510/ResultCodes.h"
+#include "dll1510/ResultCodes.h"
 
 #include <cstdint>
 #include <string_view>

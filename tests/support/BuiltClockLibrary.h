@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/dll1510/LoadedClockLibrary.h"
+#include "shared/clock/LoadedClockLibrary.h"
 
 #include <QString>
 

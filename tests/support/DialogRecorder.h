@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/platform/Dialogs.h"
+#include "shared/ui/Dialogs.h"
 
 #include <QList>
 #include <QString>

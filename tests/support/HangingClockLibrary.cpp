@@ -1,7 +1,7 @@
 // A clock library whose collection never returns, after writing part of its
 // file (two whole markings, a third cut off), as a maker's library might hang.
 
-#include "shared/dll1510/Kronodex.h"
+#include "dll1510/Kronodex.h"
 
 #include <chrono>
 #include <cstdio>

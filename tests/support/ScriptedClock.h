@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/dll1510/ClockLibrary.h"
+#include "shared/clock/ClockLibrary.h"
 #include "shared/platform/Platform.h"
 
 #include <QByteArrayList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/dll1510/ClockLibrary.h"
-#include "shared/dll1510/Kronodex.h"
+#include "shared/clock/ClockLibrary.h"
+#include "dll1510/Kronodex.h"
 
 #include <QLibrary>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "shared/dll1510/LoadedClockLibrary.h"
+#include "shared/clock/LoadedClockLibrary.h"
 
 #include <QDir>
 #include <QFile>

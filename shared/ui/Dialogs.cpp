@@ -1,4 +1,4 @@
-#include "shared/platform/Dialogs.h"
+#include "shared/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shared/Errors.h"
-#include "shared/platform/Dialogs.h"
+#include "shared/ui/Dialogs.h"
 
 #include <QString>
 

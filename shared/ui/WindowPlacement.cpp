@@ -1,4 +1,4 @@
-#include "shared/platform/WindowPlacement.h"
+#include "shared/ui/WindowPlacement.h"
 
 #include <QScreen>
 #include <QWidget>
