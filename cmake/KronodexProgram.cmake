@@ -1,6 +1,7 @@
 # kronodex_program(NAME DESCRIPTION SOURCES...): one of the suite's programs,
-# installed flat into the prefix beside the clock library it loads from its
-# own folder when it starts.
+# installed into KRONODEX_PROGRAMS_DESTINATION, where the clock library it
+# loads from its own folder when it starts goes too (ours on Linux, the
+# maker's on Windows).
 function(kronodex_program name description)
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kronodex_explicit_encoding)
@@ -16,5 +17,5 @@ function(kronodex_program name description)
     endif()
   endif()
   set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE ON)
-  install(TARGETS ${name} RUNTIME DESTINATION .)
+  install(TARGETS ${name} RUNTIME DESTINATION ${KRONODEX_PROGRAMS_DESTINATION} COMPONENT programs)
 endfunction()

@@ -1,10 +1,10 @@
-# What the Windows scripts share (sourced): the cache, the Debian packages the
+# What the Windows scripts share (sourced): the toolchain's facts
+# (cmake/windows-toolchain.env, which CMake reads too), the Debian packages the
 # Windows builds and their runs need, and the architectures by the names the
-# README uses, x86 (32 bits) and x64 (64 bits); i686 and x86_64, the GNU
-# names, mean the same.
+# README uses, x86 (32 bits) and x64 (64 bits); their GNU names mean the same.
 
-windows_cache="${KRONODEX_WINDOWS_CACHE:-/var/cache/kronodex-windows}"
-windows_qt_version=6.4.2
+source "$(dirname "${BASH_SOURCE[0]}")/../cmake/windows-toolchain.env"
+windows_cache="${KRONODEX_WINDOWS_CACHE:-$windows_cache_default}"
 
 windows_packages=(
   cmake ninja-build dpkg-dev perl
@@ -18,8 +18,8 @@ windows_packages=(
 # The GNU name (the toolchain's, the cache's) of an architecture, or a refusal.
 gnu_arch() {
   case "$1" in
-    x86 | i686) echo i686 ;;
-    x64 | x86_64) echo x86_64 ;;
+    x86 | "$windows_arch_x86") echo "$windows_arch_x86" ;;
+    x64 | "$windows_arch_x64") echo "$windows_arch_x64" ;;
     *) echo "Arquitetura desconhecida: $1 (use x86 ou x64)" >&2; return 2 ;;
   esac
 }
@@ -28,14 +28,14 @@ gnu_arch() {
 short_arch() {
   local gnu
   gnu="$(gnu_arch "$1")" || return 2
-  case "$gnu" in i686) echo x86 ;; x86_64) echo x64 ;; esac
+  case "$gnu" in "$windows_arch_x86") echo x86 ;; "$windows_arch_x64") echo x64 ;; esac
 }
 
 # As messages name it.
 arch_title() {
   local gnu
   gnu="$(gnu_arch "$1")" || return 2
-  case "$gnu" in i686) echo "x86 (32 bits)" ;; x86_64) echo "x64 (64 bits)" ;; esac
+  case "$gnu" in "$windows_arch_x86") echo "x86 (32 bits)" ;; "$windows_arch_x64") echo "x64 (64 bits)" ;; esac
 }
 
 # The cache's parts for an architecture, as the cache and its archives name them.

@@ -71,7 +71,7 @@ if [ -n "$why_x86" ]; then
   skipped "x86 (32 bits)" "$why_x86. Rode: bash scripts/windows-toolchain.sh x86" "${KRONODEX_EXPECT_WINDOWS:-0}"
 elif runs_32bit_programs; then
   phase "Windows x86 (32 bits): compilação e testes sob o Wine de 32 bits" \
-    build_and_test windows-x86 "-DCMAKE_CROSSCOMPILING_EMULATOR=$repo/cmake/wine-run.sh;x86"
+    build_and_test windows-x86 -DKRONODEX_WINE=ON
   # The probe passed: every test must have run, not just the static checks.
   tests=$(ctest --preset windows-x86 -N -LE static | sed -n 's/^Total Tests: //p')
   if [ "${tests:-0}" -eq 0 ]; then
@@ -81,7 +81,7 @@ elif runs_32bit_programs; then
   phase "Windows x86 (32 bits): ponta a ponta sob o Wine de 32 bits, com o SimKronodex" end_to_end x86
 else
   phase "Windows x86 (32 bits): compilação e verificação estática" \
-    build_and_test windows-x86 "-DCMAKE_CROSSCOMPILING_EMULATOR="
+    build_and_test windows-x86 -DKRONODEX_WINE=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR="
   skipped "x86 (32 bits), testes e ponta a ponta" \
     "esta máquina não roda programas Windows de 32 bits (veja ../shared/win32-emulation); só a verificação estática rodou" \
     "${KRONODEX_EXPECT_32BIT:-0}"

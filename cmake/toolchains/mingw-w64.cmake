@@ -1,5 +1,8 @@
 # Cross-compiles for Windows with Debian's MinGW-w64 (posix threads). The
-# including file sets KRONODEX_MINGW_ARCH to i686 or x86_64.
+# including file sets KRONODEX_MINGW_ARCH to a GNU architecture name of
+# cmake/windows-toolchain.env.
+include(${CMAKE_CURRENT_LIST_DIR}/../WindowsToolchain.cmake)
+
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${KRONODEX_MINGW_ARCH})
 
@@ -11,14 +14,10 @@ set(CMAKE_DLLTOOL ${kronodex_triple}-dlltool)
 
 # Qt and GoogleTest for Windows live in the toolchain cache that
 # scripts/windows-toolchain.sh fills, outside any checkout.
-if(DEFINED ENV{KRONODEX_WINDOWS_CACHE})
-  set(KRONODEX_WINDOWS_CACHE "$ENV{KRONODEX_WINDOWS_CACHE}")
-else()
-  set(KRONODEX_WINDOWS_CACHE /var/cache/kronodex-windows)
-endif()
+set(KRONODEX_WINDOWS_QT ${KRONODEX_WINDOWS_CACHE}/qt-${windows_qt_version}-${KRONODEX_MINGW_ARCH})
 set(CMAKE_FIND_ROOT_PATH
   /usr/${kronodex_triple}
-  ${KRONODEX_WINDOWS_CACHE}/qt-6.4.2-${KRONODEX_MINGW_ARCH}
+  ${KRONODEX_WINDOWS_QT}
   ${KRONODEX_WINDOWS_CACHE}/googletest-${KRONODEX_MINGW_ARCH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
