@@ -1,4 +1,5 @@
 # What the test scripts share (sourced).
+# shellcheck shell=bash
 
 # The builds' compiler cache (ccache, which CMake uses where it is installed)
 # lives outside the clone, so that every clone on this machine shares it: each

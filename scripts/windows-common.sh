@@ -2,10 +2,12 @@
 # Windows builds and their runs need, and the architectures by the names the
 # README uses, x86 (32 bits) and x64 (64 bits); i686 and x86_64, the GNU
 # names, mean the same.
+# shellcheck shell=bash
 
 windows_cache="${KRONODEX_WINDOWS_CACHE:-/var/cache/kronodex-windows}"
 windows_qt_version=6.4.2
 
+# shellcheck disable=SC2034 # read by the scripts that source this file
 windows_packages=(
   cmake ninja-build dpkg-dev perl
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
