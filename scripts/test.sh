@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test, fastest answer first: the ordinary
-# build and its tests, the tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of each fuzz target, then the Windows
-# builds where their toolchain is present (scripts/windows-toolchain.sh).
-# Each phase says how long it took.
+# Sets everything up and runs every test, fastest answer first: the layout of
+# the C++ sources and the shell scripts, the ordinary build and its tests, the
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
+# each fuzz target, then the Windows builds where their toolchain is present
+# (scripts/windows-toolchain.sh). Each phase says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +18,16 @@ fi
 
 source scripts/test-steps.sh
 
+# The C++ sources as clang-format lays them out (.clang-format), and the shell
+# scripts free of shellcheck's warnings.
+layout() {
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror --ferror-limit=1
+  git ls-files -z '*.sh' .ci/run | xargs -0 shellcheck -S warning -x
+  echo "clang-format e shellcheck: ok"
+}
+
 phase "Pacotes do Debian" bash scripts/setup.sh
+phase "Formato do código e shellcheck" layout
 phase "Testes da compilação normal" build_and_test ci
 phase "Testes com AddressSanitizer e UndefinedBehaviorSanitizer" build_and_test sanitize
 phase "Fuzzing, ${fuzz_seconds}s por alvo" build_and_test fuzz "-DKRONODEX_FUZZ_SECONDS=$fuzz_seconds"
