@@ -41,12 +41,13 @@ linux_simkronodex() {
 
 # windows_tests ARCH PRESET: a Windows build's tests, through PRESET. The
 # end-to-end test skips where what it needs is missing; this script has set
-# all of that up, so a skip here is told as one (and fails CI).
+# all of that up, so its skip here is told as one (and fails CI). Some tests
+# skip on purpose (those that need a file size limit, which Windows lacks).
 windows_tests() {
   local arch="$1" preset="$2"
   local log="build/windows-$arch/ctest-$preset.log"
   ctest --preset "$preset" | tee "$log"
-  if grep -q '(Skipped)$' "$log"; then
+  if grep -q ' - windows_end_to_end (Skipped)$' "$log"; then
     skipped "$(arch_title "$arch"), ponta a ponta" \
       "$(sed -n 's/^NÃO TESTADO: //p' "build/windows-$arch/Testing/Temporary/LastTest.log" | sort -u | paste -sd ' ')" 1
   fi
