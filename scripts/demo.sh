@@ -63,7 +63,7 @@ printf '%s: %s\n' "Relógio emulado" "ok (127.0.0.1, porta $port; $(sed -n 's/^S
 
 [ -n "${DISPLAY:-}" ] || export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$demo/runtime}"
-mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+(umask 077 && mkdir -p "$XDG_RUNTIME_DIR")
 status=0
 "$suite/RecKronodex" 7 > "$logs/coleta.log" 2>&1 || status=$?
 case $status in

@@ -2,10 +2,12 @@
 # (cmake/windows-toolchain.env, which CMake reads too), the Debian packages the
 # Windows builds and their runs need, and the architectures by the names the
 # README uses, x86 (32 bits) and x64 (64 bits); their GNU names mean the same.
+# shellcheck shell=bash
 
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/windows-toolchain.env"
 windows_cache="${KRONODEX_WINDOWS_CACHE:-$windows_cache_default}"
 
+# shellcheck disable=SC2034 # read by the scripts that source this file
 windows_packages=(
   cmake ninja-build dpkg-dev perl
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64

@@ -2,8 +2,9 @@
 # Builds the suite for Windows and tests it, where the Windows toolchain is in
 # its cache (bash scripts/windows-toolchain.sh, or --import of a team's
 # archives):
-#  - x64 (64 bits): the tests under Wine, and the three programs end to end
-#    under Wine against SimKronodex;
+#  - x64 (64 bits): the tests under Wine, among them the three programs end
+#    to end against SimKronodex (tests/windows/end-to-end.sh, a CTest test of
+#    the Windows builds);
 #  - x86 (32 bits): the static checks of its binaries and, where 32-bit
 #    Windows programs run (a probe says; ../shared/win32-emulation makes them
 #    run on machines whose kernel runs no 32-bit code), the tests and the
@@ -31,12 +32,33 @@ skipped() { # what was not run, why, and whether that fails CI
   fi
 }
 
+# windows_tests ARCH PRESET: a Windows build's tests, through PRESET. The
+# end-to-end test skips where what it needs is missing; this script has set
+# all of that up, so its skip here is told as one (and fails CI). Some tests
+# skip on purpose (those that need a file size limit, which Windows lacks).
+windows_tests() {
+  local arch="$1" preset="$2"
+  local log="build/windows-$arch/ctest-$preset.log"
+  ctest --preset "$preset" | tee "$log"
+  if grep -q ' - windows_end_to_end (Skipped)$' "$log"; then
+    skipped "$(arch_title "$arch"), ponta a ponta" \
+      "$(sed -n 's/^NÃO TESTADO: //p' "build/windows-$arch/Testing/Temporary/LastTest.log" | sort -u | paste -sd ' ')" 1
+  fi
+}
 
-# Against the build's own SimKronodex.exe, under Wine beside the programs, as on one Windows PC.
-end_to_end() { # x86|x64
-  local arch="$1"
-  bash tests/windows/end-to-end.sh "build/windows-$arch/bin" "build/windows-$arch/bin/SimKronodex.exe" \
-    "build/windows-$arch/end-to-end" "$arch"
+x64_tests() { # under Wine, the end-to-end run among them
+  cmake --preset windows-x64 > /dev/null
+  cmake --build --preset windows-x64 -j "$jobs"
+  windows_tests x64 windows-x64
+}
+
+x86_tests() { # the static check, then the rest under 32-bit Wine
+  cmake --preset windows-x86 -DKRONODEX_WINE=ON > /dev/null
+  cmake --build --preset windows-x86 -j "$jobs"
+  ctest --preset windows-x86 -L '^static$'
+  # The probe passed: the tests under Wine must be registered and run, not
+  # the static check alone (that preset finding none is an error).
+  windows_tests x86 windows-x86-wine
 }
 
 # Whether 32-bit Windows programs run here: a tiny one, under 32-bit Wine in
@@ -63,22 +85,13 @@ fi
 if [ -n "$why_x64" ]; then
   skipped "x64 (64 bits)" "$why_x64. Rode: bash scripts/windows-toolchain.sh x64" "${KRONODEX_EXPECT_WINDOWS:-0}"
 else
-  phase "Windows x64 (64 bits): compilação e testes sob o Wine" build_and_test windows-x64
-  phase "Windows x64 (64 bits): ponta a ponta sob o Wine, com o SimKronodex" end_to_end x64
+  phase "Windows x64 (64 bits): compilação, testes e ponta a ponta sob o Wine, com o SimKronodex" x64_tests
 fi
 
 if [ -n "$why_x86" ]; then
   skipped "x86 (32 bits)" "$why_x86. Rode: bash scripts/windows-toolchain.sh x86" "${KRONODEX_EXPECT_WINDOWS:-0}"
 elif runs_32bit_programs; then
-  phase "Windows x86 (32 bits): compilação e testes sob o Wine de 32 bits" \
-    build_and_test windows-x86 -DKRONODEX_WINE=ON
-  # The probe passed: every test must have run, not just the static checks.
-  tests=$(ctest --preset windows-x86 -N -LE static | sed -n 's/^Total Tests: //p')
-  if [ "${tests:-0}" -eq 0 ]; then
-    echo "Windows x86 (32 bits): os testes não foram registrados, embora programas de 32 bits rodem aqui" >&2
-    exit 1
-  fi
-  phase "Windows x86 (32 bits): ponta a ponta sob o Wine de 32 bits, com o SimKronodex" end_to_end x86
+  phase "Windows x86 (32 bits): compilação, verificação estática, testes e ponta a ponta sob o Wine de 32 bits" x86_tests
 else
   phase "Windows x86 (32 bits): compilação e verificação estática" \
     build_and_test windows-x86 -DKRONODEX_WINE=OFF "-DCMAKE_CROSSCOMPILING_EMULATOR="

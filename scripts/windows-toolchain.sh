@@ -143,7 +143,7 @@ fetch_qt_source() {
   rm -rf "$cache/src"
   mkdir -p "$cache/src"
   (cd "$cache/src" && apt-get source -qq qt6-base)
-  mv "$cache/src"/qt6-base-"$qt_version"+dfsg "$qt_source"
+  mv "$cache/src/qt6-base-$qt_version+dfsg" "$qt_source"
   touch "$qt_source/.complete"
 }
 

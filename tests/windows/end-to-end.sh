@@ -13,6 +13,9 @@
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$repo/scripts/windows-common.sh"
+# What the run needs and cannot make: without it, status 77 (skipped, to CTest).
+missing() { echo "NÃO TESTADO: falta $*" >&2; exit 77; }
+[ -x "$2" ] || missing "o SimKronodex para Linux ($2)"
 bin="$(cd "$1" && pwd)"
 sim="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 work="$3"
@@ -23,7 +26,7 @@ patience=1
 
 fail() { echo "FALHOU: $*" >&2; exit 1; }
 for tool in Xvfb xdotool import; do
-  command -v "$tool" > /dev/null || fail "falta $tool (xvfb, xdotool, imagemagick)"
+  command -v "$tool" > /dev/null || missing "$tool (xvfb, xdotool, imagemagick)"
 done
 
 rm -rf "$work"
