@@ -58,14 +58,16 @@ int main(int argc, char **argv)
     double longest = collect;
     for (int more = code; more == 7 && calls < 20; ++calls) { // what one call left, if anything
         timer.restart();
-        more = library.coletaMarcacao("127.0.0.1", port, folder.filePath(QStringLiteral("resto.txt")).toLocal8Bit(), "N");
+        more = library.coletaMarcacao("127.0.0.1", port, folder.filePath(QStringLiteral("resto.txt")).toLocal8Bit(),
+                                      "N");
         longest = std::max(longest, timer.nsecsElapsed() / 1e9);
         if (more == 8)
             break;
     }
 
     timer.restart();
-    QProcess::execute(QStringLiteral("cp"), {QString::fromLocal8Bit(output), folder.filePath(QStringLiteral("copia.txt"))});
+    QProcess::execute(QStringLiteral("cp"),
+                      {QString::fromLocal8Bit(output), folder.filePath(QStringLiteral("copia.txt"))});
     const double cp = timer.nsecsElapsed() / 1e9;
 
     timer.restart();
@@ -74,8 +76,8 @@ int main(int argc, char **argv)
 
     std::printf("%lld markings, %s, first call: %.1f MB of AFD in %d parts, code %d\n", markings,
                 rate > 0 ? qPrintable(QStringLiteral("%1 KB/s").arg(rate / 1000)) : "loopback", megabytes, parts, code);
-    std::printf("%-24s %8.3f s %8.0f markings/s, %.3f s a part\n", "coletaMarcacao", collect,
-                markings / collect, collect / std::max(parts, 1));
+    std::printf("%-24s %8.3f s %8.0f markings/s, %.3f s a part\n", "coletaMarcacao", collect, markings / collect,
+                collect / std::max(parts, 1));
     std::printf("calls until nothing was left: %d (the last one answering 8), the longest %.1f s\n", calls + 1,
                 longest);
     std::printf("%-24s %8.3f s\n", "cp of the same file", cp);

@@ -64,9 +64,8 @@ void measure(const QString &folder, qint64 megabytes, bool withEmployees)
     const double size = QFileInfo(source).size() / 1e6;
 
     const double cp = seconds([&] { shell(QStringLiteral("cp '%1' '%2copy.txt'").arg(source, folder)); });
-    const double grep = seconds([&] {
-        shell(QStringLiteral("LC_ALL=C grep -a '^.........3' '%1' > '%2grep.txt'").arg(source, folder));
-    });
+    const double grep = seconds(
+        [&] { shell(QStringLiteral("LC_ALL=C grep -a '^.........3' '%1' > '%2grep.txt'").arg(source, folder)); });
     // The filter replaces its input, so each run gets a fresh copy, untimed.
     double filter = 1e9, extraMemory = 0;
     for (int run = 0; run < 3; ++run) {

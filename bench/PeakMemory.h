@@ -6,7 +6,8 @@
 // The peak resident memory of a process so far (VmHWM), in MiB; -1 where unknown.
 inline double peakMemoryMiB(qint64 processId = 0)
 {
-    QFile status(processId > 0 ? QStringLiteral("/proc/%1/status").arg(processId) : QStringLiteral("/proc/self/status"));
+    QFile status(processId > 0 ? QStringLiteral("/proc/%1/status").arg(processId)
+                               : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n'))

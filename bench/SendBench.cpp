@@ -5,8 +5,8 @@
 
 #include "sender/RegistrationSender.h"
 #include "shared/EquipmentSettings.h"
-#include "tests/support/BuiltClockLibrary.h"
 #include "shared/platform/Platform.h"
+#include "tests/support/BuiltClockLibrary.h"
 #include "tests/support/Emulator.h"
 
 #include <QCoreApplication>
@@ -53,7 +53,8 @@ int main(int argc, char **argv)
     QFile exportFile(settings.pathOf(QStringLiteral("fun_sai.txt")));
     exportFile.open(QIODevice::WriteOnly);
     for (int i = 0; i < employees; ++i)
-        exportFile.write(QByteArray::number(1000 + i).leftJustified(24) + QByteArray("Empregado ").append(QByteArray::number(i)).leftJustified(50) +
+        exportFile.write(QByteArray::number(1000 + i).leftJustified(24) +
+                         QByteArray("Empregado ").append(QByteArray::number(i)).leftJustified(50) +
                          pis(1200000000 + i).leftJustified(21) + "I\r\n");
     exportFile.close();
     QFile(settings.pathOf(QStringLiteral("envio_ok.txt"))).open(QIODevice::WriteOnly);

@@ -25,11 +25,19 @@ namespace {
 // Nothing is sent: only the window's start is measured.
 struct NoClock final : ClockLibrary {
     std::int32_t cadastroEmpresa(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
-                                 const QByteArray &, const QByteArray &, const QByteArray &) override { return 0; }
+                                 const QByteArray &, const QByteArray &, const QByteArray &) override
+    {
+        return 0;
+    }
     std::int32_t cadastroFuncionario(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
-                                     const QByteArray &, const QByteArray &) override { return 0; }
-    std::int32_t coletaMarcacao(const QByteArray &, const QByteArray &, const QByteArray &,
-                                const QByteArray &) override { return 0; }
+                                     const QByteArray &, const QByteArray &) override
+    {
+        return 0;
+    }
+    std::int32_t coletaMarcacao(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &) override
+    {
+        return 0;
+    }
 };
 
 // Quits at the window's first paint and prints how long that took since main().

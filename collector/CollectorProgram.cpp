@@ -4,10 +4,10 @@
 #include "shared/Cp1252.h"
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
-#include "shared/platform/RunLog.h"
 #include "shared/platform/BoundedCall.h"
-#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
+#include "shared/platform/RunLog.h"
+#include "shared/ui/Dialogs.h"
 
 #include <QApplication>
 

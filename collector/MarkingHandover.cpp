@@ -136,8 +136,8 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::CaseSensitive);
     std::optional<QByteArray> now; // what batidas.txt holds, read once
     for (const QString &name : dir.entryList()) {
-        const QString equipment =
-            name.mid(kRecordPrefix.size(), name.size() - kRecordPrefix.size() - kRecordSuffix.size());
+        const QString equipment = name.mid(kRecordPrefix.size(),
+                                           name.size() - kRecordPrefix.size() - kRecordSuffix.size());
         // Only a name a run writes: any other is not ours, and no run's
         // markings may be set aside for a number no run has.
         bool encodable = false;

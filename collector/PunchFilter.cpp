@@ -14,7 +14,7 @@ namespace {
 
 constexpr qsizetype kChunk = 4 << 20;
 constexpr qint64 kMapWindow = 16 << 20; // large enough to be fast, small enough to stay out of the way
-constexpr qsizetype kTypePosition = 9; // 0-based: the 10th character
+constexpr qsizetype kTypePosition = 9;  // 0-based: the 10th character
 constexpr char kMarking = '3';
 constexpr char kCrLf[] = "\r\n";
 

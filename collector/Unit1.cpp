@@ -3,14 +3,14 @@
 #include "collector/CollectionOutcome.h"
 #include "collector/MarkingHandover.h"
 #include "collector/PunchFilter.h"
+#include "dll1510/ResultCodes.h"
 #include "shared/Cp1252.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
-#include "dll1510/ResultCodes.h"
 #include "shared/platform/BoundedCall.h"
-#include "shared/ui/Dialogs.h"
 #include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
+#include "shared/ui/Dialogs.h"
 #include "shared/ui/TopLevelHandler.h"
 #include "shared/ui/WindowPlacement.h"
 
@@ -40,11 +40,10 @@ QString spokenDuration(std::chrono::milliseconds duration)
 TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, const QString &executableFolder,
                ClockLibrary &clock, PauseFunction pause, std::chrono::milliseconds callBound, QWidget *parent)
     : QWidget(parent, Qt::Window), m_settings(settings), m_clock(clock), m_pause(std::move(pause)),
-      m_callBound(callBound),
-      Label3(new QLabel(QStringLiteral("Status"), this)),
-      Label2(new QLabel(QStringLiteral("Aguarde, processando..."), this)), lblNUM(new QLabel(QStringLiteral("0"), this)),
-      ProgressBar1(new QProgressBar(this)), Button1(new QPushButton(QStringLiteral("Button1"), this)),
-      Timer1(new QTimer(this))
+      m_callBound(callBound), Label3(new QLabel(QStringLiteral("Status"), this)),
+      Label2(new QLabel(QStringLiteral("Aguarde, processando..."), this)),
+      lblNUM(new QLabel(QStringLiteral("0"), this)), ProgressBar1(new QProgressBar(this)),
+      Button1(new QPushButton(QStringLiteral("Button1"), this)), Timer1(new QTimer(this))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Processando..."));
@@ -210,12 +209,13 @@ std::optional<std::int32_t> TForm1::collect()
             return std::nullopt;
         }
         code = *answer;
-        m_log.write(QStringLiteral("Tentativa %1 de %2: código %3 (%4), %5 s")
-                        .arg(attempt)
-                        .arg(kMaxAttempts)
-                        .arg(code)
-                        .arg(MensagemErroColeta(code))
-                        .arg(QString::number(took.elapsed() / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))));
+        m_log.write(
+            QStringLiteral("Tentativa %1 de %2: código %3 (%4), %5 s")
+                .arg(attempt)
+                .arg(kMaxAttempts)
+                .arg(code)
+                .arg(MensagemErroColeta(code))
+                .arg(QString::number(took.elapsed() / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(','))));
         m_pause(kPauseAfterCall);
         if (endsCollection(code))
             break;

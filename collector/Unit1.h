@@ -1,10 +1,10 @@
 #pragma once
 
 #include "shared/EquipmentSettings.h"
-#include "shared/platform/RunLog.h"
 #include "shared/clock/ClockLibrary.h"
 #include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
+#include "shared/platform/RunLog.h"
 
 #include <QByteArray>
 #include <QWidget>
@@ -46,8 +46,8 @@ private:
     void Timer1Timer();
     void Button1Click();
     struct Collected {
-        std::int32_t code = 0;            // the clock's last answer
-        qint64 setAsideHandedOver = 0;    // markings of earlier runs in batidas.txt
+        std::int32_t code = 0;         // the clock's last answer
+        qint64 setAsideHandedOver = 0; // markings of earlier runs in batidas.txt
     };
     // The lock, what earlier runs left, the calls, the filter and the file for
     // the host; nothing when another run holds the folder. Raises IoError.
@@ -68,7 +68,7 @@ private:
     QPushButton *Button1;
     QTimer *Timer1;
     std::unique_ptr<ExclusiveLock> m_collectionLock; // held from the first call to the end
-    QByteArray m_equipment; // from the argument: whose markings batidas.txt holds
+    QByteArray m_equipment;                          // from the argument: whose markings batidas.txt holds
     bool m_startupFailed = false;
     bool m_abandonedCall = false;
     std::optional<int> m_exitStatus;

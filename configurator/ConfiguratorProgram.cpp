@@ -2,8 +2,8 @@
 
 #include "configurator/uKronodex.h"
 #include "shared/EquipmentSettings.h"
-#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
+#include "shared/ui/Dialogs.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 #include "configurator/TypingLimit.h"
 #include "shared/Cp1252.h"
 #include "shared/Formata.h"
-#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
+#include "shared/ui/Dialogs.h"
 #include "shared/ui/TopLevelHandler.h"
 #include "shared/ui/WindowPlacement.h"
 

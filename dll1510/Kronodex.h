@@ -8,15 +8,15 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  define KRONODEX_CALL __stdcall
-#  if defined(KRONODEX_BUILDING_LIBRARY)
-#    define KRONODEX_API __declspec(dllexport)
-#  else
-#    define KRONODEX_API __declspec(dllimport)
-#  endif
+#define KRONODEX_CALL __stdcall
+#if defined(KRONODEX_BUILDING_LIBRARY)
+#define KRONODEX_API __declspec(dllexport)
 #else
-#  define KRONODEX_CALL
-#  define KRONODEX_API __attribute__((visibility("default")))
+#define KRONODEX_API __declspec(dllimport)
+#endif
+#else
+#define KRONODEX_CALL
+#define KRONODEX_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus

@@ -4,6 +4,7 @@
 # README uses, x86 (32 bits) and x64 (64 bits); their GNU names mean the same.
 # shellcheck shell=bash
 
+# shellcheck source=cmake/windows-toolchain.env
 source "$(dirname "${BASH_SOURCE[0]}")/../cmake/windows-toolchain.env"
 windows_cache="${KRONODEX_WINDOWS_CACHE:-$windows_cache_default}"
 

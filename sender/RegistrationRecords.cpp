@@ -1,7 +1,7 @@
 #include "sender/RegistrationRecords.h"
 
-#include "shared/Formata.h"
 #include "dll1510/ResultCodes.h"
+#include "shared/Formata.h"
 
 using namespace kronodex;
 

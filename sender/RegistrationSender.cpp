@@ -1,9 +1,9 @@
 #include "sender/RegistrationSender.h"
 
+#include "dll1510/ResultCodes.h"
 #include "sender/RegistrationRecords.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
-#include "dll1510/ResultCodes.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "sender/uKronodex.h"
 #include "shared/EquipmentSettings.h"
-#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
+#include "shared/ui/Dialogs.h"
 
 #include <QApplication>
 

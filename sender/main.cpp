@@ -2,8 +2,8 @@
 
 #include "sender/SenderProgram.h"
 #include "shared/clock/LoadedClockLibrary.h"
-#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
+#include "shared/ui/Dialogs.h"
 
 #include <QApplication>
 

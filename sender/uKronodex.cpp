@@ -2,8 +2,8 @@
 
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
-#include "shared/ui/Dialogs.h"
 #include "shared/platform/Platform.h"
+#include "shared/ui/Dialogs.h"
 #include "shared/ui/TopLevelHandler.h"
 #include "shared/ui/WindowPlacement.h"
 
@@ -74,10 +74,7 @@ void TfrmEnvia::FormShow()
     }
 }
 
-void TfrmEnvia::cmdEMPRESAClick()
-{
-    runSend(QStringLiteral("Enviando empresa..."), &RegistrationSender::EnviaEmpresa);
-}
+void TfrmEnvia::cmdEMPRESAClick() { runSend(QStringLiteral("Enviando empresa..."), &RegistrationSender::EnviaEmpresa); }
 
 void TfrmEnvia::cmdFUNCIONARIOSClick()
 {

@@ -8,10 +8,7 @@
 
 #include <QFile>
 
-QByteArray equipmentNumberFromInteger(const QByteArray &argument)
-{
-    return formataINT(toInt32(argument), "000");
-}
+QByteArray equipmentNumberFromInteger(const QByteArray &argument) { return formataINT(toInt32(argument), "000"); }
 
 static bool leadsOutOfFolder(const QByteArray &argument)
 {

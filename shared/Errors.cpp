@@ -5,10 +5,7 @@
 
 #include <QDir>
 
-KronodexError::KronodexError(const QString &message)
-    : std::runtime_error(message.toStdString()), m_message(message)
-{
-}
+KronodexError::KronodexError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
 ConversionError::ConversionError(const QByteArray &text)
     : KronodexError(QStringLiteral("'%1' não é um número inteiro válido").arg(cp1252::toUnicode(text)))

@@ -46,10 +46,10 @@ QString reasonFromWindowsError(unsigned long code)
     case 2: // ERROR_FILE_NOT_FOUND
     case 3: // ERROR_PATH_NOT_FOUND
         return QStringLiteral("arquivo não encontrado");
-    case 5: return QStringLiteral("permissão negada");           // ERROR_ACCESS_DENIED
+    case 5: return QStringLiteral("permissão negada");                 // ERROR_ACCESS_DENIED
     case 19: return QStringLiteral("disco protegido contra gravação"); // ERROR_WRITE_PROTECT
-    case 32: // ERROR_SHARING_VIOLATION
-    case 33: // ERROR_LOCK_VIOLATION
+    case 32:                                                           // ERROR_SHARING_VIOLATION
+    case 33:                                                           // ERROR_LOCK_VIOLATION
         return QStringLiteral("o arquivo está em uso por outro programa");
     case 39:  // ERROR_HANDLE_DISK_FULL
     case 112: // ERROR_DISK_FULL
@@ -57,13 +57,13 @@ QString reasonFromWindowsError(unsigned long code)
     case 80:  // ERROR_FILE_EXISTS
     case 183: // ERROR_ALREADY_EXISTS
         return QStringLiteral("o arquivo já existe");
-    case 206: return QStringLiteral("nome de arquivo longo demais"); // ERROR_FILENAME_EXCED_RANGE
-    case 123: return QStringLiteral("nome de arquivo inválido");     // ERROR_INVALID_NAME
+    case 206: return QStringLiteral("nome de arquivo longo demais");     // ERROR_FILENAME_EXCED_RANGE
+    case 123: return QStringLiteral("nome de arquivo inválido");         // ERROR_INVALID_NAME
     case 267: return QStringLiteral("parte do caminho não é uma pasta"); // ERROR_DIRECTORY
-    case 4: return QStringLiteral("arquivos abertos demais");          // ERROR_TOO_MANY_OPEN_FILES
-    case 21: return QStringLiteral("a unidade não está pronta");       // ERROR_NOT_READY
-    case 23: // ERROR_CRC
-    case 1117: // ERROR_IO_DEVICE
+    case 4: return QStringLiteral("arquivos abertos demais");            // ERROR_TOO_MANY_OPEN_FILES
+    case 21: return QStringLiteral("a unidade não está pronta");         // ERROR_NOT_READY
+    case 23:                                                             // ERROR_CRC
+    case 1117:                                                           // ERROR_IO_DEVICE
         return QStringLiteral("erro de leitura ou gravação no disco");
     case 53: // ERROR_BAD_NETPATH
     case 64: // ERROR_NETNAME_DELETED

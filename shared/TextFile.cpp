@@ -93,8 +93,7 @@ void LineAppender::append(const QByteArray &line)
 
 AtomicFileWriter::AtomicFileWriter(const QString &target) : AtomicFileWriter(target, target + QStringLiteral(".tmp")) {}
 
-AtomicFileWriter::AtomicFileWriter(const QString &target, const QString &tempPath)
-    : m_target(target), m_temp(tempPath)
+AtomicFileWriter::AtomicFileWriter(const QString &target, const QString &tempPath) : m_target(target), m_temp(tempPath)
 {
     // An empty name would put the temporary file wherever the current directory is.
     if (target.isEmpty() || QFileInfo(target).fileName().isEmpty())
@@ -143,7 +142,8 @@ static void syncFolderOf(const QString &path)
     if (fd >= 0)
         ::close(fd);
     if (!synced)
-        throw IoError(IoError::Action::Write, displayPath(path), QStringLiteral("a pasta não pôde ser gravada no disco"));
+        throw IoError(IoError::Action::Write, displayPath(path),
+                      QStringLiteral("a pasta não pôde ser gravada no disco"));
 #else
     Q_UNUSED(path);
 #endif
@@ -180,8 +180,7 @@ void replaceFile(const QString &from, const QString &to)
     const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
     const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
     if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw IoError(IoError::Action::Replace, displayPath(to),
-                      reasonFromWindowsError(::GetLastError()));
+        throw IoError(IoError::Action::Replace, displayPath(to), reasonFromWindowsError(::GetLastError()));
 #else
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
         throw IoError(IoError::Action::Replace, displayPath(to), reasonFromErrno(errno));

@@ -76,8 +76,8 @@ TEST(ClockStore, theHeaderIsWholeWhateverTheEmployer)
     ClockStore store(folder.file("relogio").toStdString());
     ASSERT_EQ(store.registerEmployee('I', "12012345672", "Nome"), 13);
     const auto headerNow = [&] { return store.collect(false, 1 << 20)->header; };
-    for (const afd::Employer &employer :
-         {afd::Employer{"1", "11222333000181", "", "Padaria", "Rua A"}, afd::Employer{"2", "12345678909", "", "Ana", "Rua B"}}) {
+    for (const afd::Employer &employer : {afd::Employer{"1", "11222333000181", "", "Padaria", "Rua A"},
+                                          afd::Employer{"2", "12345678909", "", "Ana", "Rua B"}}) {
         const std::string header = headerNow();
         EXPECT_EQ(header.size(), 232u + 2) << header;
         EXPECT_EQ(header.substr(header.size() - 2), "\r\n");
@@ -103,10 +103,19 @@ TEST(ClockTime, readsOnlyRealDatesAndTimes)
     struct Case {
         const char *text;
         bool valid;
-    } cases[] = {{"290220240000", true},  {"311229992359", true},  {"010120000000", true},
-                 {"290220270800", false}, {"310420260800", false}, {"010120302400", false},
-                 {"010120300060", false}, {"00012030" "0800", false}, {"01012030-0-0", false},
-                 {"0101203008", false},   {"01/01/203008", false}};
+    } cases[] = {{"290220240000", true},
+                 {"311229992359", true},
+                 {"010120000000", true},
+                 {"290220270800", false},
+                 {"310420260800", false},
+                 {"010120302400", false},
+                 {"010120300060", false},
+                 {"00012030"
+                  "0800",
+                  false},
+                 {"01012030-0-0", false},
+                 {"0101203008", false},
+                 {"01/01/203008", false}};
     for (const Case &c : cases) {
         std::time_t moment = 0;
         EXPECT_EQ(afd::parseDateTime(c.text, moment), c.valid) << c.text;
@@ -178,7 +187,8 @@ TEST(ClockStore, itsFolderIsKeptWholeWhateverIsFoundInIt)
         {"notAnOffset", "", "abc\n", false},
         {"anOffsetOfHours", "", "-9728 0\n", true},
     };
-    const std::string first = "000000001312122026080001201234567" "2\r\n";
+    const std::string first = "000000001312122026080001201234567"
+                              "2\r\n";
     for (const Case &c : cases) {
         TestFolder folder;
         QDir(folder.path()).mkpath(QStringLiteral("relogio"));
@@ -207,7 +217,9 @@ TEST(ClockStore, anAdjustmentHoldsAcrossARestartThroughItsRecord)
     TestFolder folder;
     const std::string data = folder.file("relogio").toStdString();
     std::time_t to = 0;
-    ASSERT_TRUE(afd::parseDateTime("01032026" "0800", to));
+    ASSERT_TRUE(afd::parseDateTime("01032026"
+                                   "0800",
+                                   to));
     std::string before;
     {
         ClockStore store(data);

@@ -123,12 +123,12 @@ TEST_P(CollectorAttempts, retryUntilReceivedOrNothingOrSixCalls)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CollectorAttempts,
-    ::testing::Values(AttemptCase{"disconnectedSixTimes", {4}, 6, QStringLiteral("Relógio Desconectado"), 1},
-                      AttemptCase{"receivedOnTheThird", {6, 6, 7}, 3, QStringLiteral("Recebido com sucesso"), 0},
-                      AttemptCase{"nothingAfterAFailure", {4, 8}, 2,
-                                  QStringLiteral("Não existem marcações a serem coletadas"), 0},
-                      AttemptCase{"unknownCodeClearsTheLabel", {99}, 6, QString(), 1},
-                      AttemptCase{"lastCodeIsShown", {4, 4, 4, 4, 4, 6}, 6, QStringLiteral("Sem resposta"), 1}),
+    ::testing::Values(
+        AttemptCase{"disconnectedSixTimes", {4}, 6, QStringLiteral("Relógio Desconectado"), 1},
+        AttemptCase{"receivedOnTheThird", {6, 6, 7}, 3, QStringLiteral("Recebido com sucesso"), 0},
+        AttemptCase{"nothingAfterAFailure", {4, 8}, 2, QStringLiteral("Não existem marcações a serem coletadas"), 0},
+        AttemptCase{"unknownCodeClearsTheLabel", {99}, 6, QString(), 1},
+        AttemptCase{"lastCodeIsShown", {4, 4, 4, 4, 4, 6}, 6, QStringLiteral("Sem resposta"), 1}),
     CaseName());
 
 TEST_F(CollectorWindow, hostFallsBackToTheEquipmentNumberOfTheFile)

@@ -36,10 +36,7 @@ protected:
         line(name)->clear();
         QTest::keyClicks(line(name), text);
     }
-    void click(const char *name) const
-    {
-        QTest::mouseClick(window->findChild<QPushButton *>(name), Qt::LeftButton);
-    }
+    void click(const char *name) const { QTest::mouseClick(window->findChild<QPushButton *>(name), Qt::LeftButton); }
 };
 
 struct ValidationCase {
@@ -97,7 +94,7 @@ TEST_F(ConfiguratorWindow, newFileIsCreatedWithItsThreeLines)
     EXPECT_EQ(line("Edit1")->text(), "");
     EXPECT_FALSE(line("txtNUMEQUIP")->isEnabled());
     line("txtIP")->setText(QStringLiteral("  relógio.local ")); // typed keys are ASCII only in QTest
-    type("Edit1", "7510123"); // the edit takes five characters
+    type("Edit1", "7510123");                                   // the edit takes five characters
     click("cmdCONCLUIR");
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_EQ(folder.read("Config007.ini"), "  rel\xf3gio.local \r\n007\r\n75101\r\n");
@@ -196,15 +193,15 @@ TEST_F(ConfiguratorWindow, loadedValuesStayWholeAndOnlyTypingIsLimited)
 
     open();
     QTest::keyClick(line("Edit1"), Qt::Key_End);
-    QTest::keyClicks(line("Edit1"), "8");       // no longer than it was
+    QTest::keyClicks(line("Edit1"), "8"); // no longer than it was
     EXPECT_EQ(line("Edit1")->text(), "1234567");
     QTest::keyClick(line("Edit1"), Qt::Key_Left, Qt::ShiftModifier);
-    QTest::keyClicks(line("Edit1"), "9");       // typed over a selection: the length stays
+    QTest::keyClicks(line("Edit1"), "9"); // typed over a selection: the length stays
     EXPECT_EQ(line("Edit1")->text(), "1234569");
     QTest::keyClick(line("Edit1"), Qt::Key_Backspace);
-    QTest::keyClicks(line("Edit1"), "9");       // shortened, it may not grow back past five
+    QTest::keyClicks(line("Edit1"), "9"); // shortened, it may not grow back past five
     EXPECT_EQ(line("Edit1")->text(), "123456");
-    type("Edit1", "7510123");                   // typed anew: five characters
+    type("Edit1", "7510123"); // typed anew: five characters
     EXPECT_EQ(line("Edit1")->text(), "75101");
 }
 

@@ -43,10 +43,10 @@ TEST(Cp1252, charactersOutsideTheSetBecomeOneQuestionMarkEach)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {QStringLiteral("a\u0100b"), "a?b"},                 // Ā
-        {QStringLiteral("\u20ac\u2192"), "\x80?"},           // → after €
-        {QString::fromUtf8("x\xF0\x9F\x98\x80y"), "x?y"},    // one character beyond 16 bits
-        {QString(QChar(0xD800)) + QLatin1Char('z'), "?z"},   // a lone surrogate
+        {QStringLiteral("a\u0100b"), "a?b"},               // Ā
+        {QStringLiteral("\u20ac\u2192"), "\x80?"},         // → after €
+        {QString::fromUtf8("x\xF0\x9F\x98\x80y"), "x?y"},  // one character beyond 16 bits
+        {QString(QChar(0xD800)) + QLatin1Char('z'), "?z"}, // a lone surrogate
     };
     for (const Case &c : cases) {
         bool ok = true;

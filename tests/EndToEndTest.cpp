@@ -3,9 +3,9 @@
 
 #include "collector/CollectionOutcome.h"
 #include "collector/Unit1.h"
+#include "dll1510/Kronodex.h"
 #include "sender/uKronodex.h"
 #include "tests/support/BuiltClockLibrary.h"
-#include "dll1510/Kronodex.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"
@@ -98,7 +98,8 @@ protected:
 
 TEST_F(Suite, registrationsSentFromTheWindowReachTheClock)
 {
-    folder.write("emp_sai.txt", employerLine('0', "11222333000181", "Padaria S\xe3o Jo\xe3o Ltda", "Rua A, 1") + "\r\n");
+    folder.write("emp_sai.txt",
+                 employerLine('0', "11222333000181", "Padaria S\xe3o Jo\xe3o Ltda", "Rua A, 1") + "\r\n");
     folder.write("fun_sai.txt", employeeLine("1001", "Jos\xe9 da Silva", kPisJose, "I") + "\r\n" +
                                     employeeLine("1002", "Maria da Concei\xe7\xe3o", kPisMaria, "I") + "\r\n" +
                                     employeeLine("1003", "PIS errado", "12012345670", "I") + "\r\n" +
@@ -118,16 +119,17 @@ TEST_F(Suite, registrationsSentFromTheWindowReachTheClock)
     QStringList lines;
     for (int i = 0; i < list->count(); ++i)
         lines << list->item(i)->text();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("Enviando funcionários..."),
-                                  QStringLiteral("Enviando 4 funcionários..."),
-                                  QStringLiteral("Falha ao enviar funcionario... PIS inválido"),
-                                  QStringLiteral("Falha ao enviar funcionario... Operação inválida"),
-                                  QStringLiteral("...concluído")}));
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("Enviando funcionários..."), QStringLiteral("Enviando 4 funcionários..."),
+                           QStringLiteral("Falha ao enviar funcionario... PIS inválido"),
+                           QStringLiteral("Falha ao enviar funcionario... Operação inválida"),
+                           QStringLiteral("...concluído")}));
     EXPECT_EQ(folder.read("envio_ok.txt"), kPisJose + "\r\n" + kPisMaria + "\r\n");
     EXPECT_TRUE(boxes.boxes.isEmpty());
 
     // Everything the clock holds, unfiltered.
-    ASSERT_EQ(builtClockLibrary().coletaMarcacao("127.0.0.1", clock->port(), folder.file("tudo.txt").toLocal8Bit(), "T"), 7);
+    ASSERT_EQ(
+        builtClockLibrary().coletaMarcacao("127.0.0.1", clock->port(), folder.file("tudo.txt").toLocal8Bit(), "T"), 7);
     const QByteArrayList afd = folder.read("tudo.txt").split('\n');
     EXPECT_TRUE(afd.value(1).startsWith("0000000012"));
     EXPECT_TRUE(afd.value(1).contains("Padaria S\xe3o Jo\xe3o Ltda"));
@@ -145,9 +147,12 @@ TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
     ASSERT_TRUE(clock->punch(kPisMaria, "16/12/2026 08:05"));
     qint64 elapsed = 0;
     EXPECT_EQ(collect(&elapsed), kCollected);
-    EXPECT_EQ(markingLines(), (QByteArrayList{"000000004316122026080001201234567" "2\r",
-                                              "000000005316122026080101201234567" "2\r",
-                                              "000000007316122026080501234567890" "0\r"}));
+    EXPECT_EQ(markingLines(), (QByteArrayList{"000000004316122026080001201234567"
+                                              "2\r",
+                                              "000000005316122026080101201234567"
+                                              "2\r",
+                                              "000000007316122026080501234567890"
+                                              "0\r"}));
     EXPECT_GT(elapsed, 2900); // about a second before, two seconds after
     EXPECT_LT(elapsed, 10000);
     EXPECT_FALSE(folder.exists("batidas.tmp"));
@@ -204,7 +209,8 @@ TEST_P(SuiteFaults, failedCollectionIsReportedAndLosesNothing)
 
 INSTANTIATE_TEST_SUITE_P(Table, SuiteFaults,
                          ::testing::Values(FaultCase{"down", {"down"}, QStringLiteral("Relógio Desconectado")},
-                                           FaultCase{"dropped", {"--drop-after", "200"}, QStringLiteral("Sem resposta")}),
+                                           FaultCase{
+                                               "dropped", {"--drop-after", "200"}, QStringLiteral("Sem resposta")}),
                          CaseName());
 
 TEST_F(Suite, collectorEndsWithAFailureStatusWhenTheClockIsDown)
@@ -228,7 +234,8 @@ TEST_F(Suite, anotherLibraryBesideTheProgramsReplacesOurs)
     EXPECT_FALSE(dynamic.contains("[libKronodex.so]")) << dynamic.constData();
 
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), folder.file("libKronodex.so")});
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-D"), QStringLiteral("--defined-only"), folder.file("libKronodex.so")});
     ASSERT_TRUE(nm.waitForFinished());
     QStringList exported;
     for (const QByteArray &line : nm.readAllStandardOutput().split('\n'))
@@ -270,7 +277,8 @@ TEST(CollectorUnattendedSlow, errorBoxClosesByItselfAndTheProgramEnds)
     ASSERT_EQ(ours.size(), 1);
     EXPECT_TRUE(ours[0].startsWith("RecKronodex: Número do equipamento inválido: '../x'.")) << ours[0].constData();
     // The log says why.
-    EXPECT_EQ(folder.entries(), (QStringList{"RecKronodex", "RecKronodex.log", "RecKronodex.log.lck", "libKronodex.so"}));
+    EXPECT_EQ(folder.entries(),
+              (QStringList{"RecKronodex", "RecKronodex.log", "RecKronodex.log.lck", "libKronodex.so"}));
 }
 
 // Two collector runs in one folder (a host scheduler that starts one while a
@@ -347,8 +355,8 @@ TEST_P(SuiteFileSizeLimit, writesPastTheLimitFailInWords)
             << entry.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SuiteFileSizeLimit,
-    ::testing::Values(FileSizeCase{"filter", true, kCollectorError, "o arquivo passou do tamanho permitido"},
-                      FileSizeCase{"collection", false, kCollectionFailed, ""}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, SuiteFileSizeLimit,
+                         ::testing::Values(FileSizeCase{"filter", true, kCollectorError,
+                                                        "o arquivo passou do tamanho permitido"},
+                                           FileSizeCase{"collection", false, kCollectionFailed, ""}),
+                         CaseName());

@@ -55,18 +55,18 @@ static const auto clearAll = ConfigReadMode::ClearAll;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigLerTest,
-    ::testing::Values(
-        ReadCase{"crlf", "10.0.0.5\r\n012\r\n3000\r\n", keep, "10.0.0.5", "012", "3000"},
-        ReadCase{"lf", "relogio.local\n012\n3000\n", clearAll, "relogio.local", "012", "3000"},
-        ReadCase{"noFinalLineEnd", "a\r\nb\r\nc", keep, "a", "b", "c"},
-        ReadCase{"oneLineKeeps", "10.0.0.5", keep, "10.0.0.5", "007", "1"},
-        ReadCase{"oneLineClears", "10.0.0.5\r\n", clearAll, "10.0.0.5", "", ""},
-        ReadCase{"emptyLinesLeaveValues", "\r\n\r\n\r\n", keep, "", "007", "1"},
-        ReadCase{"emptyFirstLine", "\r\n012\r\n", clearAll, "", "012", ""},
-        ReadCase{"missingFileKeeps", QByteArray(), keep, "", "007", "1"},
-        ReadCase{"missingFileClears", QByteArray(), clearAll, "", "", ""},
-        ReadCase{"bytesUntouched", "rel\xf3gio \x80\r\n  7 \r\n\t\r\n", keep, "rel\xf3gio \x80", "  7 ", "\t"},
-        ReadCase{"loneCrIsText", "a\rb\r\n", keep, "a\rb", "007", "1"}),
+    ::testing::Values(ReadCase{"crlf", "10.0.0.5\r\n012\r\n3000\r\n", keep, "10.0.0.5", "012", "3000"},
+                      ReadCase{"lf", "relogio.local\n012\n3000\n", clearAll, "relogio.local", "012", "3000"},
+                      ReadCase{"noFinalLineEnd", "a\r\nb\r\nc", keep, "a", "b", "c"},
+                      ReadCase{"oneLineKeeps", "10.0.0.5", keep, "10.0.0.5", "007", "1"},
+                      ReadCase{"oneLineClears", "10.0.0.5\r\n", clearAll, "10.0.0.5", "", ""},
+                      ReadCase{"emptyLinesLeaveValues", "\r\n\r\n\r\n", keep, "", "007", "1"},
+                      ReadCase{"emptyFirstLine", "\r\n012\r\n", clearAll, "", "012", ""},
+                      ReadCase{"missingFileKeeps", QByteArray(), keep, "", "007", "1"},
+                      ReadCase{"missingFileClears", QByteArray(), clearAll, "", "", ""},
+                      ReadCase{"bytesUntouched", "rel\xf3gio \x80\r\n  7 \r\n\t\r\n", keep, "rel\xf3gio \x80", "  7 ",
+                               "\t"},
+                      ReadCase{"loneCrIsText", "a\rb\r\n", keep, "a\rb", "007", "1"}),
     CaseName());
 
 TEST(ConfigGravar, writesThreeCrLfLinesAndReadsBack)

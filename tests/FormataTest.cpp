@@ -36,20 +36,15 @@ TEST_P(EquipmentNumber, fromTheFirstArgument)
     EXPECT_EQ(equipmentNumberFromText(c.argument), c.textForm);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, EquipmentNumber,
-                         ::testing::Values(EquipmentNumberCase{"7", "007", "007"},
-                                           EquipmentNumberCase{"0012", "012", "0012"},
-                                           EquipmentNumberCase{"1000", "1000", "1000"},
-                                           EquipmentNumberCase{"+7", "007", "0+7"},
-                                           EquipmentNumberCase{"-1", "0-1", "0-1"},
-                                           EquipmentNumberCase{"7a", nullptr, "07a"},
-                                           EquipmentNumberCase{" 7", nullptr, "0 7"},
-                                           EquipmentNumberCase{"7 ", nullptr, "07 "},
-                                           EquipmentNumberCase{"", nullptr, "000"},
-                                           EquipmentNumberCase{"+", nullptr, "00+"},
-                                           EquipmentNumberCase{"+-1", nullptr, "+-1"},
-                                           EquipmentNumberCase{"0x10", nullptr, "0x10"},
-                                           EquipmentNumberCase{"2147483648", nullptr, "2147483648"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, EquipmentNumber,
+    ::testing::Values(EquipmentNumberCase{"7", "007", "007"}, EquipmentNumberCase{"0012", "012", "0012"},
+                      EquipmentNumberCase{"1000", "1000", "1000"}, EquipmentNumberCase{"+7", "007", "0+7"},
+                      EquipmentNumberCase{"-1", "0-1", "0-1"}, EquipmentNumberCase{"7a", nullptr, "07a"},
+                      EquipmentNumberCase{" 7", nullptr, "0 7"}, EquipmentNumberCase{"7 ", nullptr, "07 "},
+                      EquipmentNumberCase{"", nullptr, "000"}, EquipmentNumberCase{"+", nullptr, "00+"},
+                      EquipmentNumberCase{"+-1", nullptr, "+-1"}, EquipmentNumberCase{"0x10", nullptr, "0x10"},
+                      EquipmentNumberCase{"2147483648", nullptr, "2147483648"}));
 
 TEST(EquipmentNumber, conversionErrorNamesTheText)
 {
@@ -63,8 +58,7 @@ TEST(EquipmentNumber, conversionErrorNamesTheText)
 
 TEST(EquipmentNumber, textFormRefusesWhatCouldLeaveTheFolder)
 {
-    for (const char *argument : {"../7", "..\\7", "/etc/7", "a/b", ".", "..", "7\n",
-                                                       "7\t", "\x7f"})
+    for (const char *argument : {"../7", "..\\7", "/etc/7", "a/b", ".", "..", "7\n", "7\t", "\x7f"})
         EXPECT_THROW(equipmentNumberFromText(argument), UnsafeArgumentError) << argument;
     EXPECT_EQ(equipmentNumberFromText("..7"), "..7"); // a name, not a step up
 }

@@ -166,7 +166,8 @@ TEST_F(CollectorRuns, aLibraryThatNeverReturnsEndsTheRun)
     EXPECT_LT(took.elapsed(), 30000); // the bound, then the box that closes after 10 s
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 1);
-    EXPECT_TRUE(run.readAllStandardError().contains("RecKronodex: A biblioteca do rel\xc3\xb3gio n\xc3\xa3o respondeu"));
+    EXPECT_TRUE(
+        run.readAllStandardError().contains("RecKronodex: A biblioteca do rel\xc3\xb3gio n\xc3\xa3o respondeu"));
     EXPECT_TRUE(suite.read("RecKronodex.log").contains("n\xe3o respondeu"));
 
     for (const char *file : {"RecKronodex", "libKronodex.so"}) {

@@ -74,18 +74,25 @@ TEST_F(Library, registrationsLandAndComeBackInTheAfd)
     EXPECT_TRUE(afd.endsWith("\r\n"));
     EXPECT_FALSE(afd.contains("\r\r"));
     const QByteArrayList lines = afd.split('\n');
-    EXPECT_TRUE(lines.first().startsWith("0000000001" "1" "11222333000181"));
+    EXPECT_TRUE(lines.first().startsWith("0000000001"
+                                         "1"
+                                         "11222333000181"));
     EXPECT_EQ(recordsOfType(afd, '2').size(), 1);
     EXPECT_EQ(recordsOfType(afd, '5').size(), 3);
     EXPECT_TRUE(recordsOfType(afd, '5')[1].contains("Maria Concei\xe7\xe3o")); // Windows-1252 kept
     EXPECT_TRUE(recordsOfType(afd, '5')[2].mid(22, 1) == "A");
     const QByteArrayList markings = recordsOfType(afd, '3');
     ASSERT_EQ(markings.size(), 3);
-    EXPECT_EQ(markings[0], "000000006316122026080001201234567" "2");
+    EXPECT_EQ(markings[0], "000000006316122026080001201234567"
+                           "2");
     EXPECT_EQ(markings[2].mid(10, 12), "161220260802");
     EXPECT_EQ(recordsOfType(afd, '4').size(), 1);
-    EXPECT_EQ(lines.value(lines.size() - 2).trimmed(),
-              "999999999" "000000001" "000000003" "000000001" "000000003" "9");
+    EXPECT_EQ(lines.value(lines.size() - 2).trimmed(), "999999999"
+                                                       "000000001"
+                                                       "000000003"
+                                                       "000000001"
+                                                       "000000003"
+                                                       "9");
     EXPECT_EQ(afdreader::problems(afd), QStringList());
     EXPECT_EQ(folder.entries(), (QStringList{"batidas.txt", "clock"})); // no work file left
 }
@@ -137,7 +144,9 @@ TEST_F(Library, restartKeepsRecordsAndTheCollectedMark)
     const QByteArray afd = folder.read("batidas.txt");
     EXPECT_EQ(recordsOfType(afd, '3').size(), 1);
     EXPECT_EQ(recordsOfType(afd, '5').size(), 1);
-    EXPECT_TRUE(afd.startsWith("0000000001" "1" "11222333000181")); // the employer heads it
+    EXPECT_TRUE(afd.startsWith("0000000001"
+                               "1"
+                               "11222333000181")); // the employer heads it
 }
 
 TEST_F(Library, droppedCollectionLeavesNoFileAndLosesNoMarking)
@@ -213,11 +222,11 @@ TEST_F(Library, theClockKeepsItsOwnTimeAndGoesBackOnlyThroughAnAdjustment)
     ASSERT_TRUE(clock->adjust(minute(back)));
     clock->restart();
     ASSERT_TRUE(clock->punch(kPis));
-    EXPECT_FALSE(clock->punch(kPis, minute(back.addSecs(-60))));             // before the last record
+    EXPECT_FALSE(clock->punch(kPis, minute(back.addSecs(-60))));            // before the last record
     EXPECT_FALSE(clock->punch(kPis, minute(QDateTime::currentDateTime()))); // the clock's future
     EXPECT_FALSE(clock->adjust(QStringLiteral("31/02/2026 08:00")));
-    ASSERT_TRUE(clock->punch(kPis, {}, 3));                                  // the clock moves on to the last
-    ASSERT_TRUE(clock->punch(kPis)); // not before them
+    ASSERT_TRUE(clock->punch(kPis, {}, 3)); // the clock moves on to the last
+    ASSERT_TRUE(clock->punch(kPis));        // not before them
     EXPECT_EQ(coleta("T"), 7);
 
     const QByteArray afd = folder.read("batidas.txt");

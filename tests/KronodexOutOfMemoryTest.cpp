@@ -90,23 +90,24 @@ TEST_P(LibraryOutOfMemory, answersNoAnswerAndTheNextCallWorks)
     EXPECT_EQ(GetParam().call(port.constData(), output.constData()), GetParam().afterwards);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LibraryOutOfMemory,
-    ::testing::Values(
-        StarvedCall{"cadastroEmpresa",
-                    [](const char *port, const char *) {
-                        return cadastroEmpresa("127.0.0.1", port, "1", "11222333000181", "", "Padaria", "Rua");
-                    },
-                    14, 15},
-        StarvedCall{"cadastroFuncionario",
-                    [](const char *port, const char *) {
-                        return cadastroFuncionario("127.0.0.1", port, "A", kPis, "Nome Novo", "00000001");
-                    },
-                    11, 13},
-        // The marking the starved call could not bring comes with the next.
-        StarvedCall{"coletaMarcacao",
-                    [](const char *port, const char *output) {
-                        return coletaMarcacao("127.0.0.1", port, output, "N");
-                    },
-                    6, 7}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Table, LibraryOutOfMemory,
+                         ::testing::Values(StarvedCall{"cadastroEmpresa",
+                                                       [](const char *port, const char *) {
+                                                           return cadastroEmpresa("127.0.0.1", port, "1",
+                                                                                  "11222333000181", "", "Padaria",
+                                                                                  "Rua");
+                                                       },
+                                                       14, 15},
+                                           StarvedCall{"cadastroFuncionario",
+                                                       [](const char *port, const char *) {
+                                                           return cadastroFuncionario("127.0.0.1", port, "A", kPis,
+                                                                                      "Nome Novo", "00000001");
+                                                       },
+                                                       11, 13},
+                                           // The marking the starved call could not bring comes with the next.
+                                           StarvedCall{"coletaMarcacao",
+                                                       [](const char *port, const char *output) {
+                                                           return coletaMarcacao("127.0.0.1", port, output, "N");
+                                                       },
+                                                       6, 7}),
+                         CaseName());

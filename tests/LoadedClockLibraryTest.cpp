@@ -14,7 +14,7 @@ namespace {
 
 struct Unusable {
     const char *name;
-    QByteArray bytes; // laid as libKronodex.so; null: none
+    QByteArray bytes;   // laid as libKronodex.so; null: none
     QString copiedFrom; // or this file
     QString why;
 };
@@ -51,9 +51,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Unusable{"missing", QByteArray(), {}, QStringLiteral("o arquivo não está na pasta dos programas")},
         Unusable{"notALibrary", "texto", {}, QStringLiteral("não é uma biblioteca que este sistema possa carregar")},
-        Unusable{"elf32", QByteArray("\x7f" "ELF\x01\x01\x01", 7) + QByteArray(57, '\0'), {},
+        Unusable{"elf32",
+                 QByteArray("\x7f"
+                            "ELF\x01\x01\x01",
+                            7) +
+                     QByteArray(57, '\0'),
+                 {},
                  QStringLiteral("é de 32 bits; estes programas são de 64 bits")},
-        Unusable{"peBesideLinuxPrograms", peHeader('\x64', '\x86'), {},
+        Unusable{"peBesideLinuxPrograms",
+                 peHeader('\x64', '\x86'),
+                 {},
                  QStringLiteral("é uma biblioteca do Windows, não do Linux")},
         Unusable{"withoutTheFunctions", QByteArray(), QStringLiteral(KRONODEX_BIN_DIR "/incomplete/libKronodex.so"),
                  QStringLiteral("não tem a função cadastroEmpresa")}),

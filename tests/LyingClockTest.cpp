@@ -1,9 +1,9 @@
 // Our library against a clock that lies about what it sends: it believes only
 // a part that holds together, and confirms only what it wrote.
 
+#include "dll1510/Kronodex.h"
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
-#include "dll1510/Kronodex.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Loopback.h"
@@ -88,8 +88,8 @@ public:
 private:
     void serve(net::Socket connection)
     {
-        for (std::string payload; net::receiveFrame(connection, wire::kMaxRequestBytes, 2s, 2s, payload) ==
-                                  net::Status::Ok;) {
+        for (std::string payload;
+             net::receiveFrame(connection, wire::kMaxRequestBytes, 2s, 2s, payload) == net::Status::Ok;) {
             const auto request = wire::decodeRequest(payload);
             if (!request)
                 return;
@@ -173,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         Lie{"aGapWithinAPart", {{"3", header() + marking(1) + marking(3) + trailer(2)}}, 6, "", kBefore},
         Lie{"noHeader", {{"3", part(1, 3).substr(header().size())}}, 6, "", kBefore},
         Lie{"partsThatOverlap", {{"100", part(1, 100)}, {"160", part(41, 160)}}, 7, "100", part(1, 100)},
-        Lie{"aLaterPartCutOff", {{"100", part(1, 100)}, {"110", part(101, 110).substr(0, 300)}}, 7, "100",
+        Lie{"aLaterPartCutOff",
+            {{"100", part(1, 100)}, {"110", part(101, 110).substr(0, 300)}},
+            7,
+            "100",
             part(1, 100)},
         Lie{"aPartThatGoesBack", {{"100", part(50, 100)}, {"10", part(1, 10)}}, 7, "100", part(50, 100)},
         Lie{"aGapBetweenParts", {{"100", part(1, 100)}, {"110", part(102, 110)}}, 7, "100", part(1, 100)},

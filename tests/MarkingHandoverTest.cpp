@@ -151,7 +151,7 @@ TEST_F(Handover, setAsideMarkingsWaitThroughFailedRuns)
 TEST_F(Handover, aRunThatGotNothingSetsNothingAside)
 {
     folder.write("batidas.txt", lines({marking(40, kPisB)})); // a status-0 run of 8 left it
-    MarkingHandover(folder.path(), "007").begin();             // 7 killed while calling
+    MarkingHandover(folder.path(), "007").begin();            // 7 killed while calling
     EXPECT_EQ(runCollector("7", {}).first, kCollectionFailed);
     EXPECT_EQ(leftovers(), QStringList());
     EXPECT_EQ(runCollector("7", {8}).first, kCollected);
@@ -182,15 +182,19 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
     lines.removeLast();
     for (const QByteArray &line : lines) {
         EXPECT_TRUE(line.endsWith('\r')) << line.toStdString();
-        EXPECT_TRUE(QDateTime::fromString(QString::fromLatin1(line.left(19)), QStringLiteral("dd/MM/yyyy HH:mm:ss")).isValid())
+        EXPECT_TRUE(
+            QDateTime::fromString(QString::fromLatin1(line.left(19)), QStringLiteral("dd/MM/yyyy HH:mm:ss")).isValid())
             << line.toStdString();
         EXPECT_TRUE(line.contains(" equipamento 007: ")) << line.toStdString();
     }
     const auto has = [&](const QByteArray &text) { return log.contains(text); };
-    EXPECT_TRUE(has("Tentativa 1 de 6: c\xf3" "digo 7 (Recebido com sucesso)"));
-    EXPECT_TRUE(has("batidas.txt com 1 marca\xe7\xf5" "es para o sistema"));
+    EXPECT_TRUE(has("Tentativa 1 de 6: c\xf3"
+                    "digo 7 (Recebido com sucesso)"));
+    EXPECT_TRUE(has("batidas.txt com 1 marca\xe7\xf5"
+                    "es para o sistema"));
     EXPECT_TRUE(has("Fim: status 0"));
-    EXPECT_TRUE(has("Tentativa 6 de 6: c\xf3" "digo 4 (Rel\xf3gio Desconectado)"));
+    EXPECT_TRUE(has("Tentativa 6 de 6: c\xf3"
+                    "digo 4 (Rel\xf3gio Desconectado)"));
     EXPECT_TRUE(has("Fim: status 1"));
 }
 

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 struct FilterCase {
@@ -51,8 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"lastLineWithoutEnding", "aaaaaaaaa3x\r\nbbbbbbbbb3y", "aaaaaaaaa3x\r\nbbbbbbbbb3y\r\n"},
         FilterCase{"crInsideALineIsKept", "aaaaaaaaa3\rx\r\n", "aaaaaaaaa3\rx\r\n"},
         FilterCase{"crAsTenthCharacter", "aaaaaaaaa\r3\r\n", ""},
-        FilterCase{"windows1252AndNulKept", QByteArray("\xe7\xe3\x80\0\x01\xff\x81\x90\x9d" "3\xe9\0z\r\n", 15),
-                   QByteArray("\xe7\xe3\x80\0\x01\xff\x81\x90\x9d" "3\xe9\0z\r\n", 15)},
+        FilterCase{"windows1252AndNulKept",
+                   QByteArray("\xe7\xe3\x80\0\x01\xff\x81\x90\x9d"
+                              "3\xe9\0z\r\n",
+                              15),
+                   QByteArray("\xe7\xe3\x80\0\x01\xff\x81\x90\x9d"
+                              "3\xe9\0z\r\n",
+                              15)},
         FilterCase{"nothingKeptGivesAnEmptyFile", "0000000011\r\n9999999990\r\n", ""},
         FilterCase{"emptyFileStaysEmpty", "", ""}),
     CaseName());
@@ -84,7 +88,9 @@ TEST(FilterFile, largeRandomFilesMatchThePlainModel)
         QByteArray in;
         while (in.size() < 14 * 1024 * 1024) {
             const int kind = random.bounded(100);
-            const qsizetype length = kind == 0 ? random.bounded(9 << 20) : kind < 10 ? random.bounded(12) : random.bounded(80);
+            const qsizetype length = kind == 0   ? random.bounded(9 << 20)
+                                     : kind < 10 ? random.bounded(12)
+                                                 : random.bounded(80);
             QByteArray line(length, 'x');
             for (char &c : line)
                 c = "0123456789\r3 \xe7"[random.bounded(14)];

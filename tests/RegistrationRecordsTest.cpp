@@ -38,34 +38,38 @@ TEST_P(EmployeeFields, asSentToTheClock)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EmployeeFields,
-    ::testing::Values(
-        EmployeeCase{"fourDigitsBehindTwelveZeros", employeeLine("00000000000000001234", "Ana", "12012345672", "I"),
-                     "00001234", "Ana", "12012345672", "I"},
-        EmployeeCase{"nineDigitsWhole", employeeLine("123456789", "Ana", "12012345672", "I"), "123456789", "Ana",
-                     "12012345672", "I"},
-        EmployeeCase{"twentyZerosWithE", employeeLine("00000000000000000000", "Ana", "12012345672", "E"),
-                     "00000000", "Ana", "12012345672", "E"},
-        EmployeeCase{"rightAlignedBadge", employeeLine("                  42", "Ana", "12012345672", "A"),
-                     "00000042", "Ana", "12012345672", "A"},
-        EmployeeCase{"tenDigitPisGetsOneZero", employeeLine("1", "Ana", "1201234567", "I"), "00000001", "Ana",
-                     "01201234567", "I"},
-        EmployeeCase{"twelveDigitPisKept", employeeLine("1", "Ana", "012012345672", "I"), "00000001", "Ana",
-                     "012012345672", "I"},
-        EmployeeCase{"emptyName", employeeLine("1", "", "12012345672", "I"), "00000001", "(sem nome)",
-                     "12012345672", "I"},
-        EmployeeCase{"controlCharactersTrimmed", employeeLine("\t7\x01", "\tJo\xe3o\r", "\x0b" "12012345672", "I"),
-                     "00000007", "Jo\xe3o", "12012345672", "I"},
-        EmployeeCase{"windows1252Untouched", employeeLine("1", "Concei\xe7\xe3o \x80 \x93x\x94", "12012345672", "I"),
-                     "00000001", "Concei\xe7\xe3o \x80 \x93x\x94", "12012345672", "I"},
-        EmployeeCase{"innerSpacesKept", employeeLine("1", "  Maria  da  Silva  ", "12012345672", "I"), "00000001",
-                     "Maria  da  Silva", "12012345672", "I"}),
+    ::testing::Values(EmployeeCase{"fourDigitsBehindTwelveZeros",
+                                   employeeLine("00000000000000001234", "Ana", "12012345672", "I"), "00001234", "Ana",
+                                   "12012345672", "I"},
+                      EmployeeCase{"nineDigitsWhole", employeeLine("123456789", "Ana", "12012345672", "I"), "123456789",
+                                   "Ana", "12012345672", "I"},
+                      EmployeeCase{"twentyZerosWithE", employeeLine("00000000000000000000", "Ana", "12012345672", "E"),
+                                   "00000000", "Ana", "12012345672", "E"},
+                      EmployeeCase{"rightAlignedBadge", employeeLine("                  42", "Ana", "12012345672", "A"),
+                                   "00000042", "Ana", "12012345672", "A"},
+                      EmployeeCase{"tenDigitPisGetsOneZero", employeeLine("1", "Ana", "1201234567", "I"), "00000001",
+                                   "Ana", "01201234567", "I"},
+                      EmployeeCase{"twelveDigitPisKept", employeeLine("1", "Ana", "012012345672", "I"), "00000001",
+                                   "Ana", "012012345672", "I"},
+                      EmployeeCase{"emptyName", employeeLine("1", "", "12012345672", "I"), "00000001", "(sem nome)",
+                                   "12012345672", "I"},
+                      EmployeeCase{"controlCharactersTrimmed",
+                                   employeeLine("\t7\x01", "\tJo\xe3o\r",
+                                                "\x0b"
+                                                "12012345672",
+                                                "I"),
+                                   "00000007", "Jo\xe3o", "12012345672", "I"},
+                      EmployeeCase{"windows1252Untouched",
+                                   employeeLine("1", "Concei\xe7\xe3o \x80 \x93x\x94", "12012345672", "I"), "00000001",
+                                   "Concei\xe7\xe3o \x80 \x93x\x94", "12012345672", "I"},
+                      EmployeeCase{"innerSpacesKept", employeeLine("1", "  Maria  da  Silva  ", "12012345672", "I"),
+                                   "00000001", "Maria  da  Silva", "12012345672", "I"}),
     CaseName());
 
 TEST(EmployeeFields, badgeThatIsNotAWholeNumberRaises)
 {
     for (const char *badge : {"12A4", "", "1 2", "99999999999999999999"})
-        EXPECT_THROW(funcionarioFromLine(employeeLine(badge, "Ana", "12012345672", "I")), ConversionError)
-            << badge;
+        EXPECT_THROW(funcionarioFromLine(employeeLine(badge, "Ana", "12012345672", "I")), ConversionError) << badge;
 }
 
 TEST(EmployeeFields, zeroBadgesAreSkippedUnlessExcluded)

@@ -29,7 +29,9 @@ TEST(RunLog, theFilesTogetherStayWithinTheBound)
     EXPECT_LE(current.size() + older.size(), 2 * RunLog::kFileBytes);
     EXPECT_TRUE(big.endsWith(older)); // the newest of the old lines
     EXPECT_TRUE(older.startsWith("16/12/2026"));
-    EXPECT_EQ(current.count("equipamento 007: In\xed" "cio da coleta\r\n"), 3);
+    EXPECT_EQ(current.count("equipamento 007: In\xed"
+                            "cio da coleta\r\n"),
+              3);
 
     // Line after line, the bound holds too.
     const QString longEvent = QStringLiteral("Aviso: ") + QString(500, QLatin1Char('z'));
@@ -53,7 +55,9 @@ TEST(RunLog, whatStandsInTheWayNeitherBreaksTheBoundNorIsWrittenThrough)
     for (int i = 0; i < 3; ++i)
         log.write(QStringLiteral("Início da coleta"));
     EXPECT_LE(QFileInfo(folder.file("RecKronodex.log")).size(), RunLog::kFileBytes);
-    EXPECT_TRUE(folder.read("RecKronodex.log").endsWith("In\xed" "cio da coleta\r\n"));
+    EXPECT_TRUE(folder.read("RecKronodex.log")
+                    .endsWith("In\xed"
+                              "cio da coleta\r\n"));
 
 #ifndef _WIN32 // links and pipes as Linux has them
     QDir(folder.file("RecKronodex-anterior.log")).removeRecursively();

@@ -72,22 +72,24 @@ TEST_F(SenderWindow, employeesAreSentExclusionsFirstAndAcceptedOnesRecorded)
     folder.write("fun_sai.txt", file);
     clock.codes = {13, 13, 3, 42}; // the exclusion, then Ana, Bruno, José
     bool busyDuringCalls = true;
-    clock.duringCall = [&] { busyDuringCalls = busyDuringCalls && !button("cmdEMPRESA")->isEnabled() &&
-                                               !button("cmdFUNCIONARIOS")->isEnabled() &&
-                                               window->cursor().shape() == Qt::WaitCursor; };
+    clock.duringCall = [&] {
+        busyDuringCalls = busyDuringCalls && !button("cmdEMPRESA")->isEnabled() &&
+                          !button("cmdFUNCIONARIOS")->isEnabled() && window->cursor().shape() == Qt::WaitCursor;
+    };
     open();
     click("cmdFUNCIONARIOS");
 
-    EXPECT_EQ(messages(), (QStringList{QStringLiteral("Enviando funcionários..."),
-                                       QStringLiteral("Enviando 6 funcionários..."),
-                                       QStringLiteral("Falha ao enviar funcionario... PIS inválido"),
-                                       QStringLiteral("Falha ao enviar funcionario... Erro inesperado 42"),
-                                       QStringLiteral("...concluído")}));
-    EXPECT_EQ(clock.calls, (QList<QByteArrayList>{
-                               {"cadastroFuncionario", "10.1.1.5", "7510", "E", "01700000001", "(sem nome)", "00000044"},
-                               {"cadastroFuncionario", "10.1.1.5", "7510", "I", kPisA, "Ana Paula", "00000011"},
-                               {"cadastroFuncionario", "10.1.1.5", "7510", "I", kPisB, "Bruno", "00000022"},
-                               {"cadastroFuncionario", "10.1.1.5", "7510", "A", kPisC, "Jos\xe9", "00000033"}}));
+    EXPECT_EQ(messages(),
+              (QStringList{QStringLiteral("Enviando funcionários..."), QStringLiteral("Enviando 6 funcionários..."),
+                           QStringLiteral("Falha ao enviar funcionario... PIS inválido"),
+                           QStringLiteral("Falha ao enviar funcionario... Erro inesperado 42"),
+                           QStringLiteral("...concluído")}));
+    EXPECT_EQ(clock.calls,
+              (QList<QByteArrayList>{{"cadastroFuncionario", "10.1.1.5", "7510", "E", "01700000001", "(sem nome)",
+                                      "00000044"},
+                                     {"cadastroFuncionario", "10.1.1.5", "7510", "I", kPisA, "Ana Paula", "00000011"},
+                                     {"cadastroFuncionario", "10.1.1.5", "7510", "I", kPisB, "Bruno", "00000022"},
+                                     {"cadastroFuncionario", "10.1.1.5", "7510", "A", kPisC, "Jos\xe9", "00000033"}}));
     EXPECT_EQ(pauses.milliseconds, (QList<int>{100, 100, 100, 100}));
     EXPECT_EQ(folder.read("envio_ok.txt"), "01700000001\r\n" + kPisA + "\r\n");
     EXPECT_TRUE(busyDuringCalls);
@@ -97,8 +99,8 @@ TEST_F(SenderWindow, employeesAreSentExclusionsFirstAndAcceptedOnesRecorded)
     clock.codes = {13, 13, 13, 13}; // a second send in the same run appends again
     click("cmdFUNCIONARIOS");
     EXPECT_EQ(messages().size(), 3);
-    EXPECT_EQ(folder.read("envio_ok.txt"), "01700000001\r\n" + kPisA + "\r\n01700000001\r\n" + kPisA + "\r\n" +
-                                               kPisB + "\r\n" + kPisC + "\r\n");
+    EXPECT_EQ(folder.read("envio_ok.txt"),
+              "01700000001\r\n" + kPisA + "\r\n01700000001\r\n" + kPisA + "\r\n" + kPisB + "\r\n" + kPisC + "\r\n");
 }
 
 TEST_F(SenderWindow, filesWithNothingToSend)
@@ -130,8 +132,8 @@ TEST_F(SenderWindow, missingExportFilesAreListed)
 
 TEST_F(SenderWindow, employerIsSentFromTheFirstLine)
 {
-    folder.write("emp_sai.txt", employerLine('0', "11222333000181", "Padaria S\xe3o Jo\xe3o", "Rua A, 1") +
-                                    "\r\n" + employerLine('1', "52998224725", "Outra", "Rua B") + "\r\n");
+    folder.write("emp_sai.txt", employerLine('0', "11222333000181", "Padaria S\xe3o Jo\xe3o", "Rua A, 1") + "\r\n" +
+                                    employerLine('1', "52998224725", "Outra", "Rua B") + "\r\n");
     clock.codes = {15, 99, 13};
     open();
     click("cmdEMPRESA");
@@ -157,8 +159,8 @@ TEST_F(SenderWindow, badgeThatIsNotANumberStopsTheSendAndTheWindowIsIdleAgain)
     click("cmdFUNCIONARIOS");
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("'1A' não é um número inteiro válido")});
     EXPECT_EQ(boxes.boxes.value(0).first, dialogs::Kind::Error);
-    EXPECT_EQ(messages(), (QStringList{QStringLiteral("Enviando funcionários..."),
-                                       QStringLiteral("Enviando 3 funcionários...")}));
+    EXPECT_EQ(messages(),
+              (QStringList{QStringLiteral("Enviando funcionários..."), QStringLiteral("Enviando 3 funcionários...")}));
     EXPECT_EQ(folder.read("envio_ok.txt"), kPisA + "\r\n");
     EXPECT_EQ(clock.calls.size(), 1);
     EXPECT_TRUE(idle());
@@ -253,8 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         // NUL bytes are bytes like any other; a lone CR ends a line, as LF and CR LF do.
         BadInputCase{"nulAndCrOnly",
                      employeeLine("1", QByteArray("Jo\0\0o", 4), kPisA, "I") + "\r" +
-                         employeeLine("2", "Bruno", kPisB, "I") + "\r" + employeeLine("3", "Caio", kPisA, "A") +
-                         "\n",
+                         employeeLine("2", "Bruno", kPisB, "I") + "\r" + employeeLine("3", "Caio", kPisA, "A") + "\n",
                      QStringLiteral("Enviando 3 funcionários..."), 3},
         BadInputCase{"lineOfMegabytes", employeeLine("1", "Ana", kPisA, "I") + QByteArray(3 << 20, 'x') + "\r\n",
                      QStringLiteral("Enviando 1 funcionários..."), 1},
@@ -317,8 +318,8 @@ TEST_F(SenderWindow, foldersNamedLikeTheFilesCountAsMissing)
 // click on "Fechar" among them does not close the window either.
 TEST_F(SenderWindow, clicksMadeDuringASendAreDropped)
 {
-    folder.write("fun_sai.txt", employeeLine("11", "Ana", kPisA, "I") + "\r\n" +
-                                    employeeLine("22", "Bruno", kPisB, "I") + "\r\n");
+    folder.write("fun_sai.txt",
+                 employeeLine("11", "Ana", kPisA, "I") + "\r\n" + employeeLine("22", "Bruno", kPisB, "I") + "\r\n");
     folder.write("emp_sai.txt", employerLine('0', "11222333000181", "Empresa", "Rua A, 1") + "\r\n");
     clock.fallbackCode = 13;
     open();

@@ -1,6 +1,6 @@
+#include "dll1510/Kronodex.h"
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
-#include "dll1510/Kronodex.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/Loopback.h"
@@ -47,11 +47,11 @@ TEST(Wire, malformedPayloadsAreRefused)
     const std::string cases[] = {
         "",
         "C",
-        good.substr(0, good.size() - 1),                 // a field running past the end
-        good + "x",                                      // bytes left over
-        std::string("C\x09", 2),                         // more fields than allowed
-        payloadOf(wire::encode({'Z', {"N"}})),           // unknown kind
-        payloadOf(wire::encode({wire::kColeta, {}})),    // wrong field count
+        good.substr(0, good.size() - 1),                    // a field running past the end
+        good + "x",                                         // bytes left over
+        std::string("C\x09", 2),                            // more fields than allowed
+        payloadOf(wire::encode({'Z', {"N"}})),              // unknown kind
+        payloadOf(wire::encode({wire::kColeta, {}})),       // wrong field count
         payloadOf(wire::encode({wire::kResultado, {"7"}})), // an answer is no request
     };
     for (const std::string &payload : cases)
@@ -87,8 +87,7 @@ public:
             } else {
                 for (std::size_t i = 0; i < m_reply.size() && !m_stop; i += dripBytes) {
                     std::this_thread::sleep_for(drip);
-                    (void)::send(connection, m_reply.data() + i, std::min(dripBytes, m_reply.size() - i),
-                                 MSG_NOSIGNAL);
+                    (void)::send(connection, m_reply.data() + i, std::min(dripBytes, m_reply.size() - i), MSG_NOSIGNAL);
                 }
             }
             std::this_thread::sleep_for(200ms);
@@ -117,11 +116,11 @@ private:
 TEST(Wire, libraryRefusesWhatAPeerShouldNotSend)
 {
     const std::string answers[] = {
-        std::string("\xff\xff\xff\xff", 4) + "R",              // an answer larger than any allowed
-        std::string("\x00\x00\x00\x03", 4) + "R\x05x",          // a payload that does not parse
-        wire::encode({wire::kResultado, {"13x"}}),              // a code that is no number
-        wire::encode({wire::kDados, {"5", "0000000053..."}}),   // data where a result belongs
-        std::string("\x00\x00\x10\x00", 4) + "R",               // cut short
+        std::string("\xff\xff\xff\xff", 4) + "R",             // an answer larger than any allowed
+        std::string("\x00\x00\x00\x03", 4) + "R\x05x",        // a payload that does not parse
+        wire::encode({wire::kResultado, {"13x"}}),            // a code that is no number
+        wire::encode({wire::kDados, {"5", "0000000053..."}}), // data where a result belongs
+        std::string("\x00\x00\x10\x00", 4) + "R",             // cut short
     };
     for (const std::string &answer : answers) {
         FakeClock peer(answer);
@@ -208,7 +207,10 @@ TEST(Wire, emulatorDropsMalformedRequestsAndGoesOn)
     TestFolder folder;
     Emulator clock(folder.file("relogio"));
     const auto port = static_cast<std::uint16_t>(clock.port().toUInt());
-    for (const std::string &garbage : {std::string("\xff\xff\xff\xff", 4), std::string("\x00\x00\x00\x02" "Z\x00", 6),
+    for (const std::string &garbage : {std::string("\xff\xff\xff\xff", 4),
+                                       std::string("\x00\x00\x00\x02"
+                                                   "Z\x00",
+                                                   6),
                                        std::string("GET / HTTP/1.0\r\n\r\n")}) {
         net::Socket socket = net::connectTo("127.0.0.1", port, 2s);
         ASSERT_TRUE(socket.valid());

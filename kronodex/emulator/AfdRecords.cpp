@@ -25,9 +25,11 @@ static const std::string kSerialNumber = "99900000000000001";
 std::string header(const Employer &employer, std::string_view firstDate, std::string_view lastDate,
                    std::time_t generated)
 {
-    return "000000000" "1" + employer.type + digitsField(employer.identifier, 14) + digitsField(employer.cei, 12) +
-           textField(employer.companyName, 150) + kSerialNumber + digitsField(firstDate, 8) +
-           digitsField(lastDate, 8) + dateTime(generated);
+    return "000000000"
+           "1" +
+           employer.type + digitsField(employer.identifier, 14) + digitsField(employer.cei, 12) +
+           textField(employer.companyName, 150) + kSerialNumber + digitsField(firstDate, 8) + digitsField(lastDate, 8) +
+           dateTime(generated);
 }
 
 std::string employerRecord(std::uint64_t nsr, std::time_t at, const Employer &employer)

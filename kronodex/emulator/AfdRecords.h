@@ -27,9 +27,9 @@ std::string employeeRecord(std::uint64_t nsr, std::time_t at, char operation, st
 std::string adjustmentRecord(std::uint64_t nsr, std::time_t before, std::time_t after);
 
 // The parts of a stored record, read back when the clock starts.
-std::uint64_t nsrOf(std::string_view record);       // 0 when the record has none
-char typeOf(std::string_view record);               // position 10
-std::string_view dateOf(std::string_view record);   // DDMMAAAA of types 2 to 5
+std::uint64_t nsrOf(std::string_view record);     // 0 when the record has none
+char typeOf(std::string_view record);             // position 10
+std::string_view dateOf(std::string_view record); // DDMMAAAA of types 2 to 5
 // The clock's time once record was made: its own for types 2, 3 and 5, the
 // time set for type 4. False when the record holds no valid one.
 bool clockTimeAfter(std::string_view record, std::time_t &moment);

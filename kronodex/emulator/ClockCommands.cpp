@@ -117,7 +117,8 @@ int runAdjust(int argc, char **argv)
     if (!code)
         return 1;
     if (*code != wire::punch::kRecorded) {
-        std::fprintf(stderr, "SimKronodex adjust: ajuste recusado (data e hora inválidas; o relógio vai de 2000 a 2999)\n");
+        std::fprintf(stderr,
+                     "SimKronodex adjust: ajuste recusado (data e hora inválidas; o relógio vai de 2000 a 2999)\n");
         return 1;
     }
     return 0;

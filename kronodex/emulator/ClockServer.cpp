@@ -21,10 +21,7 @@ static constexpr auto kClientRequest = 2s;
 static constexpr auto kClientConfirmation = 60s;
 static constexpr auto kClientSilence = 10s; // for each send of an answer
 
-void logRequest(const char *kind, long long code)
-{
-    std::fprintf(stderr, "SimKronodex: %s -> %lld\n", kind, code);
-}
+void logRequest(const char *kind, long long code) { std::fprintf(stderr, "SimKronodex: %s -> %lld\n", kind, code); }
 
 static std::string result(std::int32_t code) { return wire::encode({wire::kResultado, {std::to_string(code)}}); }
 
@@ -132,8 +129,7 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
         }
         const std::size_t now = std::min(bytes.size(), dropBudget); // a transfer cut short, for tests
         dropBudget -= now;
-        return net::sendAll(connection, bytes.substr(0, now), kClientSilence) == net::Status::Ok &&
-               now == bytes.size();
+        return net::sendAll(connection, bytes.substr(0, now), kClientSilence) == net::Status::Ok && now == bytes.size();
     };
     return send(head) && m_store.stream(*collection, send);
 }

@@ -19,10 +19,10 @@ namespace {
 const char *const kRecordsFile = "afd.txt";
 const char *const kMarkFile = "coletado.txt";
 const char *const kClockFile = "relogio.txt"; // ClockStore::ClockFile
-const char *const kLockFile = "relogio.lock";  // held while a clock or a seed works on the folder
-constexpr std::uint64_t kIndexStep = 4096;   // records between two index entries
-constexpr std::size_t kChunk = 1 << 20;      // bytes read from disk at a time
-constexpr std::uint64_t kPunchBatch = 65536; // markings written, and flushed, at a time
+const char *const kLockFile = "relogio.lock"; // held while a clock or a seed works on the folder
+constexpr std::uint64_t kIndexStep = 4096;    // records between two index entries
+constexpr std::size_t kChunk = 1 << 20;       // bytes read from disk at a time
+constexpr std::uint64_t kPunchBatch = 65536;  // markings written, and flushed, at a time
 
 std::runtime_error systemError(const std::string &what)
 {
@@ -34,8 +34,8 @@ std::string readSmallFile(const std::string &path)
     std::string bytes;
     const storefiles::Reader file(path);
     char buffer[256];
-    for (std::int64_t got; file.valid() && bytes.size() < 4096 &&
-                           (got = file.read(buffer, sizeof buffer, bytes.size())) > 0;)
+    for (std::int64_t got;
+         file.valid() && bytes.size() < 4096 && (got = file.read(buffer, sizeof buffer, bytes.size())) > 0;)
         bytes.append(buffer, static_cast<std::size_t>(got));
     return bytes;
 }
@@ -120,7 +120,8 @@ void ClockStore::load()
             noteRecord(offset, record);
             if (afd::typeOf(record) == '4' && record.size() >= 34 && m_count > (clockFile ? clockFile->nsr : 0)) {
                 std::time_t before = 0, after = 0;
-                if (afd::parseDateTime(record.substr(10, 12), before) && afd::parseDateTime(record.substr(22, 12), after))
+                if (afd::parseDateTime(record.substr(10, 12), before) &&
+                    afd::parseDateTime(record.substr(22, 12), after))
                     adjusted += after - before;
                 m_adjustedNsr = m_count;
             }
@@ -178,9 +179,9 @@ std::optional<ClockStore::ClockFile> ClockStore::loadClockFile() const
     ClockFile clock;
     const char *const last = text.data() + text.size();
     const auto [offsetEnd, offsetError] = std::from_chars(text.data(), last, clock.offset);
-    const auto [nsrEnd, nsrError] =
-        offsetEnd < last && *offsetEnd == ' ' ? std::from_chars(offsetEnd + 1, last, clock.nsr)
-                                               : std::from_chars_result{offsetEnd, std::errc::invalid_argument};
+    const auto [nsrEnd, nsrError] = offsetEnd < last && *offsetEnd == ' '
+                                        ? std::from_chars(offsetEnd + 1, last, clock.nsr)
+                                        : std::from_chars_result{offsetEnd, std::errc::invalid_argument};
     // Some thousand years either way is already no clock's time.
     if (offsetError != std::errc() || nsrError != std::errc() || std::string_view(nsrEnd, last - nsrEnd) != "\n" ||
         clock.offset > kMaxOffset || clock.offset < -kMaxOffset)
@@ -243,8 +244,7 @@ void ClockStore::apply(std::string_view record)
             m_employees[pis] = afd::field(record, 36, 52);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -318,7 +318,8 @@ std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t
         // Kept for a restart; when it cannot be, the clock still never goes
         // before these markings.
         if (!saveClockFile())
-            std::fprintf(stderr, "SimKronodex: %s\n", systemError("não foi possível gravar " + m_folder + "/" + kClockFile).what());
+            std::fprintf(stderr, "SimKronodex: %s\n",
+                         systemError("não foi possível gravar " + m_folder + "/" + kClockFile).what());
     }
     return wire::punch::kRecorded;
 }
@@ -334,7 +335,8 @@ std::int32_t ClockStore::adjust(std::time_t to)
     m_offset = to - std::time(nullptr);
     m_adjustedNsr = m_count;
     if (!saveClockFile())
-        std::fprintf(stderr, "SimKronodex: %s\n", systemError("não foi possível gravar " + m_folder + "/" + kClockFile).what());
+        std::fprintf(stderr, "SimKronodex: %s\n",
+                     systemError("não foi possível gravar " + m_folder + "/" + kClockFile).what());
     return wire::punch::kRecorded;
 }
 

@@ -101,12 +101,12 @@ private:
     std::string m_folder;
     storefiles::FolderLock m_lock;
     std::string m_recordsPath;
-    std::uint64_t m_count = 0;           // records, NSR 1 to m_count
-    std::uint64_t m_size = 0;            // bytes of whole records in the records file
-    std::vector<std::uint64_t> m_index;  // where record 1 + k * kIndexStep starts
+    std::uint64_t m_count = 0;          // records, NSR 1 to m_count
+    std::uint64_t m_size = 0;           // bytes of whole records in the records file
+    std::vector<std::uint64_t> m_index; // where record 1 + k * kIndexStep starts
     std::string m_lastRecord;
-    std::time_t m_lastStamp = 0; // the clock's time after its last record, to the minute
-    std::int64_t m_offset = 0;   // the clock's time less the machine's (UTC), in seconds
+    std::time_t m_lastStamp = 0;     // the clock's time after its last record, to the minute
+    std::int64_t m_offset = 0;       // the clock's time less the machine's (UTC), in seconds
     std::uint64_t m_adjustedNsr = 0; // the last type 4 record m_offset holds
     std::optional<afd::Employer> m_employer;
     std::map<std::string, std::string> m_employees; // PIS -> name

@@ -86,9 +86,9 @@ std::time_t machineWallTime()
 #else
     localtime_r(&now, &local);
 #endif
-    return static_cast<std::time_t>(daysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1),
-                                                  unsigned(local.tm_mday)) * kDay +
-                                    local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+    return static_cast<std::time_t>(
+        daysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) * kDay +
+        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
 }
 
 std::time_t startOfDay(std::time_t wall) { return static_cast<std::time_t>(floorDiv(wall, kDay) * kDay); }

@@ -45,8 +45,9 @@ std::string zeroFilled(std::string_view digits, std::size_t width)
 // PIS, 9 unread, operation), Windows-1252 with CR LF.
 bool writeExports(const std::string &folder)
 {
-    const std::string employer = std::string(kEmployer.type == "1" ? "0" : "1") + leftAligned(kEmployer.identifier, 20) +
-                                 leftAligned(kEmployer.companyName, 50) + leftAligned(kEmployer.address, 100) + "\r\n";
+    const std::string employer = std::string(kEmployer.type == "1" ? "0" : "1") +
+                                 leftAligned(kEmployer.identifier, 20) + leftAligned(kEmployer.companyName, 50) +
+                                 leftAligned(kEmployer.address, 100) + "\r\n";
     std::string employees;
     for (const DemoEmployee &employee : kEmployees)
         employees += zeroFilled(employee.badge, 20) + "    " + leftAligned(employee.name, 50) +

@@ -213,7 +213,10 @@ std::optional<std::uint64_t> sizeOf(const std::string &path)
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-bool cutTo(const std::string &path, std::uint64_t size) { return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0; }
+bool cutTo(const std::string &path, std::uint64_t size)
+{
+    return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
 
 bool flushFolder(const std::string &folder) { return syncFolder(folder); }
 

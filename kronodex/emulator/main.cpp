@@ -90,8 +90,8 @@ int runClock(int argc, char **argv)
         } else if (option == "--confirm-delay" && hasValue && number(argv[i + 1], value) && value <= 600000) {
             faults.confirmDelay = std::chrono::milliseconds(value);
             ++i;
-        } else if (option == "--bad-afd" && hasValue && (argv[i + 1] == std::string_view("empty") ||
-                                                          argv[i + 1] == std::string_view("trailer"))) {
+        } else if (option == "--bad-afd" && hasValue &&
+                   (argv[i + 1] == std::string_view("empty") || argv[i + 1] == std::string_view("trailer"))) {
             faults.badAfd = argv[++i] == std::string_view("empty") ? Faults::BadAfd::Empty : Faults::BadAfd::Trailer;
         } else if (option == "--part-bytes" && hasValue && number(argv[i + 1], value) && value >= 1024 &&
                    value <= wire::kMaxAnswerBytes) {
@@ -110,8 +110,7 @@ int runClock(int argc, char **argv)
     server.listen(address, static_cast<std::uint16_t>(portNumber));
     // Scripts and tests that asked for port 0 learn it from the port file,
     // written whole once the clock listens.
-    if (!portFile.empty() &&
-        !writeWholeFile(portFile, portFile + ".tmp", std::to_string(server.port()) + "\n"))
+    if (!portFile.empty() && !writeWholeFile(portFile, portFile + ".tmp", std::to_string(server.port()) + "\n"))
         throw std::runtime_error("não foi possível gravar " + portFile);
     std::printf("SimKronodex escutando em %s porta %u\n", server.address().c_str(), unsigned(server.port()));
     std::fflush(stdout);

@@ -69,7 +69,8 @@ bool AfdJoiner::finish()
         return false;
     // Headers of the layout's size: the file's dates run to the last record.
     if (m_parts > 1 && m_firstHeader.size() == m_lastHeader.size() && m_firstHeader.size() >= kHeaderSize + 1)
-        return m_output.overwrite(kHeaderEnd, std::string_view(m_lastHeader).substr(kHeaderEnd, kHeaderSize - kHeaderEnd));
+        return m_output.overwrite(kHeaderEnd,
+                                  std::string_view(m_lastHeader).substr(kHeaderEnd, kHeaderSize - kHeaderEnd));
     return true;
 }
 

@@ -63,8 +63,7 @@ std::optional<std::uint32_t> ClockCall::receiveLength(std::uint32_t limit, net::
 }
 
 // The rest of a result answer whose kind and field count have been read.
-std::optional<std::int32_t> ClockCall::receiveResult(std::uint32_t length, const Admits &admits,
-                                                     net::Deadline deadline)
+std::optional<std::int32_t> ClockCall::receiveResult(std::uint32_t length, const Admits &admits, net::Deadline deadline)
 {
     if (length > kMaxResultBytes)
         return std::nullopt;
@@ -94,9 +93,8 @@ std::optional<std::int32_t> ClockCall::result(const wire::Message &request, cons
     return receiveResult(*length, admits, deadline);
 }
 
-std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, AfdJoiner &output,
-                                                      const Admits &admits, net::Deadline deadline,
-                                                      std::optional<std::uint64_t> firstNsr)
+std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, AfdJoiner &output, const Admits &admits,
+                                                      net::Deadline deadline, std::optional<std::uint64_t> firstNsr)
 {
     if (!send({wire::kColeta, {kind}}, deadline))
         return std::nullopt;

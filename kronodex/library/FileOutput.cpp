@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
-#include <set>
 #include <optional>
+#include <set>
 #include <vector>
 
 #ifdef _WIN32
@@ -31,8 +31,8 @@ constexpr std::string_view kWorkSuffix = ".part";
 // process number that no live call of ours holds was left by an earlier
 // process that had the same number (a number reused, as in a container).
 std::mutex g_workFiles;
-std::uint64_t g_sequence = 0;          // the next to give out, under g_workFiles
-std::set<std::uint64_t> g_liveCalls;   // the sequences of calls still writing, likewise
+std::uint64_t g_sequence = 0;        // the next to give out, under g_workFiles
+std::set<std::uint64_t> g_liveCalls; // the sequences of calls still writing, likewise
 
 struct Place {
     std::string folder; // with its separator, or empty for the current directory
@@ -119,8 +119,7 @@ std::optional<Owner> ownerOf(std::string_view name, std::string_view base)
     if (name.size() <= base.size() + 1 + kWorkSuffix.size() || name.substr(0, base.size()) != base ||
         name[base.size()] != '.' || name.substr(name.size() - kWorkSuffix.size()) != kWorkSuffix)
         return std::nullopt;
-    const std::string_view middle =
-        name.substr(base.size() + 1, name.size() - base.size() - 1 - kWorkSuffix.size());
+    const std::string_view middle = name.substr(base.size() + 1, name.size() - base.size() - 1 - kWorkSuffix.size());
     const std::size_t dash = middle.find('-');
     Owner owner;
     const auto digits = [](std::string_view text, auto &value) {
@@ -174,7 +173,6 @@ void removeStaleWorkFiles(const std::string &fileName)
 
 } // namespace
 
-
 WorkFileClaim::~WorkFileClaim()
 {
     const std::lock_guard lock(g_workFiles);
@@ -187,8 +185,8 @@ std::optional<WorkFileClaim> openWorkFile(AtomicFile &output, const std::string 
     removeStaleWorkFiles(fileName);
     // No live call has this name: whatever stands under it is a leftover.
     const std::uint64_t sequence = g_sequence++;
-    const std::string name =
-        fileName + "." + std::to_string(currentProcess()) + "-" + std::to_string(sequence) + std::string(kWorkSuffix);
+    const std::string name = fileName + "." + std::to_string(currentProcess()) + "-" + std::to_string(sequence) +
+                             std::string(kWorkSuffix);
     if (!output.open(name))
         return std::nullopt;
     g_liveCalls.insert(sequence);

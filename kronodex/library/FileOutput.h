@@ -31,5 +31,4 @@ private:
 };
 std::optional<WorkFileClaim> openWorkFile(AtomicFile &output, const std::string &fileName);
 
-
 } // namespace kronodex

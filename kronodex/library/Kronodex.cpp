@@ -19,8 +19,8 @@ std::string text(const char *value) { return value ? std::string(value) : std::s
 // A registration's answer is one of the clock's refusals or its acceptance, all
 // the codes up to the accepted one but "desconectado" and "sem resposta", which
 // are the library's own to say.
-std::int32_t sendRegistration(const char *host, const char *port, const wire::Message &request,
-                              std::int32_t accepted, std::int32_t disconnected, std::int32_t noAnswer)
+std::int32_t sendRegistration(const char *host, const char *port, const wire::Message &request, std::int32_t accepted,
+                              std::int32_t disconnected, std::int32_t noAnswer)
 {
     ClockCall call(text(host), text(port));
     if (!call.connected())
@@ -59,8 +59,7 @@ KRONODEX_API int32_t KRONODEX_CALL cadastroEmpresa(const char *host, const char 
         if (const auto refusal = checkEmpresa(request.fields[0], request.fields[1], request.fields[2],
                                               request.fields[3], request.fields[4]))
             return refusal;
-        return sendRegistration(host, port, request, empresa::kAceito, empresa::kDesconectado,
-                                empresa::kSemResposta);
+        return sendRegistration(host, port, request, empresa::kAceito, empresa::kDesconectado, empresa::kSemResposta);
     });
 }
 

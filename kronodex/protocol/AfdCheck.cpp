@@ -60,9 +60,8 @@ void FileCheck::endLine()
     } else if (std::string_view(m_head).substr(0, kNsrDigits) == kTrailerNsr) {
         // The trailer's type is its last character; its 10th is a count's.
         m_trailerSeen = true;
-        m_broken = m_column != kTrailerSize + 1 ||
-                   std::string_view(m_trailer).substr(0, kTrailerSize) !=
-                       trailer(m_counts[0], m_counts[1], m_counts[2], m_counts[3]);
+        m_broken = m_column != kTrailerSize + 1 || std::string_view(m_trailer).substr(0, kTrailerSize) !=
+                                                       trailer(m_counts[0], m_counts[1], m_counts[2], m_counts[3]);
     } else if (type >= '2' && type <= '5') {
         const auto nsr = nsrOf(m_head);
         if (!nsr || (m_nextNsr && *nsr != *m_nextNsr)) {
@@ -83,7 +82,9 @@ void FileCheck::endLine()
     m_lastByte = 0;
 }
 
-bool FileCheck::wholeFile() const { return !m_broken && m_column == 0 && m_trailerSeen &&
-           m_counts[0] + m_counts[1] + m_counts[2] + m_counts[3] > 0; }
+bool FileCheck::wholeFile() const
+{
+    return !m_broken && m_column == 0 && m_trailerSeen && m_counts[0] + m_counts[1] + m_counts[2] + m_counts[3] > 0;
+}
 
 } // namespace kronodex::afd

@@ -86,8 +86,8 @@ bool AtomicFile::commit()
     const bool closed = ::CloseHandle(m_handle);
     m_handle = nullptr;
     // Write-through: the rename is on disk when the call returns.
-    if (!closed || !::MoveFileExA(m_temporary.c_str(), m_path.c_str(),
-                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!closed ||
+        !::MoveFileExA(m_temporary.c_str(), m_path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return false;
     m_committed = true;
     return true;

@@ -61,7 +61,8 @@ bool setBlocking(NativeSocket fd, bool blocking)
 // A TCP socket of family.
 NativeSocket openSocket(int family)
 {
-    const SOCKET fd = ::WSASocketW(family, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+    const SOCKET fd = ::WSASocketW(family, SOCK_STREAM, 0, nullptr, 0,
+                                   WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     return fd == INVALID_SOCKET ? kNoSocket : fd;
 }
 // Winsock wants starting once per process; a DLL cannot rely on its host for that.
@@ -141,7 +142,8 @@ std::optional<Attempt> startConnect(const Endpoint &endpoint)
     if (endpoint.address.size() > sizeof target)
         return std::nullopt;
     std::memcpy(&target, endpoint.address.data(), endpoint.address.size());
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr *>(&target), static_cast<int>(endpoint.address.size())) == 0)
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr *>(&target),
+                  static_cast<int>(endpoint.address.size())) == 0)
         return Attempt{std::move(socket), false};
     if (!connectPending())
         return std::nullopt;
@@ -213,8 +215,8 @@ void addResolved(const std::string &host, std::uint16_t port, std::vector<Endpoi
     if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0)
         return;
     for (const addrinfo *address = addresses; address; address = address->ai_next)
-        endpoints.push_back({address->ai_family,
-                             std::string(reinterpret_cast<const char *>(address->ai_addr), address->ai_addrlen)});
+        endpoints.push_back(
+            {address->ai_family, std::string(reinterpret_cast<const char *>(address->ai_addr), address->ai_addrlen)});
     ::freeaddrinfo(addresses);
 }
 
@@ -331,12 +333,14 @@ Listener listenOn(const std::string &address, std::uint16_t port)
     const int name = SO_REUSEADDR;
 #endif
     const bool ok = socket.valid() &&
-                    ::setsockopt(socket.fd(), SOL_SOCKET, name, reinterpret_cast<const char *>(&option), sizeof option) == 0 &&
+                    ::setsockopt(socket.fd(), SOL_SOCKET, name, reinterpret_cast<const char *>(&option),
+                                 sizeof option) == 0 &&
                     ::bind(socket.fd(), found->ai_addr, static_cast<int>(found->ai_addrlen)) == 0 &&
                     ::listen(socket.fd(), 16) == 0;
     ::freeaddrinfo(found);
     if (!ok) {
-        listener.error = "não foi possível escutar em " + address + ":" + std::to_string(port) + ": " + lastSocketError();
+        listener.error = "não foi possível escutar em " + address + ":" + std::to_string(port) + ": " +
+                         lastSocketError();
         return listener;
     }
     sockaddr_storage bound{};
@@ -366,7 +370,8 @@ Socket acceptNext(const Socket &listener)
     // once, not held back until the peer acknowledges the rest.
     const int noDelay = 1;
     if (connection.valid())
-        ::setsockopt(connection.fd(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay), sizeof noDelay);
+        ::setsockopt(connection.fd(), IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&noDelay),
+                     sizeof noDelay);
     return connection;
 }
 

@@ -78,7 +78,8 @@ std::optional<Message> decodePayload(std::string_view payload)
     return message;
 }
 
-static std::optional<Message> expect(std::optional<Message> message, std::initializer_list<std::pair<char, std::size_t>> shapes)
+static std::optional<Message> expect(std::optional<Message> message,
+                                     std::initializer_list<std::pair<char, std::size_t>> shapes)
 {
     if (!message)
         return std::nullopt;
@@ -114,7 +115,6 @@ std::optional<std::int64_t> decimalField(std::string_view field)
         return std::nullopt;
     return value;
 }
-
 
 std::optional<std::int32_t> codeField(std::string_view field)
 {

@@ -17,8 +17,8 @@ public:
                                          const QByteArray &cei, const QByteArray &companyName,
                                          const QByteArray &address) = 0;
     virtual std::int32_t cadastroFuncionario(const QByteArray &host, const QByteArray &port,
-                                             const QByteArray &operation, const QByteArray &pis,
-                                             const QByteArray &name, const QByteArray &badge) = 0;
+                                             const QByteArray &operation, const QByteArray &pis, const QByteArray &name,
+                                             const QByteArray &badge) = 0;
     virtual std::int32_t coletaMarcacao(const QByteArray &host, const QByteArray &port, const QByteArray &fileName,
                                         const QByteArray &kind) = 0;
 };

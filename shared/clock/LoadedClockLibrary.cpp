@@ -17,15 +17,15 @@ struct Binary {
 std::optional<Binary> binaryOf(QFile &file)
 {
     const QByteArray head = file.read(64);
-    if (head.startsWith("\x7f" "ELF"))
+    if (head.startsWith("\x7f"
+                        "ELF"))
         return Binary{Binary::Format::Elf, head.size() > 4 && head[4] == 1   ? std::optional(32)
                                            : head.size() > 4 && head[4] == 2 ? std::optional(64)
                                                                              : std::nullopt};
     if (!head.startsWith("MZ") || head.size() < 64)
         return std::nullopt;
     const auto byteAt = [](const QByteArray &bytes, int at) { return quint32(quint8(bytes[at])); };
-    const quint32 peOffset =
-        byteAt(head, 60) | byteAt(head, 61) << 8 | byteAt(head, 62) << 16 | byteAt(head, 63) << 24;
+    const quint32 peOffset = byteAt(head, 60) | byteAt(head, 61) << 8 | byteAt(head, 62) << 16 | byteAt(head, 63) << 24;
     if (peOffset >= file.size() || !file.seek(peOffset))
         return std::nullopt;
     const QByteArray pe = file.read(6);
@@ -103,8 +103,7 @@ LoadedClockLibrary::Loaded LoadedClockLibrary::load(const QString &folder)
     library->m_library.setFileName(path);
     // The system's own words follow ours: a DLL the maker's needs may be missing.
     if (!library->m_library.load())
-        return failure(
-            QStringLiteral("o sistema não conseguiu carregá-la (%1)").arg(library->m_library.errorString()));
+        return failure(QStringLiteral("o sistema não conseguiu carregá-la (%1)").arg(library->m_library.errorString()));
     library->m_empresa = resolve<Empresa>(library->m_library, "cadastroEmpresa", 28);
     library->m_funcionario = resolve<Funcionario>(library->m_library, "cadastroFuncionario", 24);
     library->m_coleta = resolve<Coleta>(library->m_library, "coletaMarcacao", 16);
@@ -132,8 +131,8 @@ std::int32_t LoadedClockLibrary::cadastroFuncionario(const QByteArray &host, con
                                                      const QByteArray &operation, const QByteArray &pis,
                                                      const QByteArray &name, const QByteArray &badge)
 {
-    return m_funcionario(host.constData(), port.constData(), operation.constData(), pis.constData(),
-                         name.constData(), badge.constData());
+    return m_funcionario(host.constData(), port.constData(), operation.constData(), pis.constData(), name.constData(),
+                         badge.constData());
 }
 
 std::int32_t LoadedClockLibrary::coletaMarcacao(const QByteArray &host, const QByteArray &port,

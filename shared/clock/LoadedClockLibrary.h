@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/clock/ClockLibrary.h"
 #include "dll1510/Kronodex.h"
+#include "shared/clock/ClockLibrary.h"
 
 #include <QLibrary>
 #include <QString>
@@ -36,9 +36,9 @@ private:
 
     QLibrary m_library; // never unloaded: a call given up on may still be inside it
     using Empresa = std::int32_t(KRONODEX_CALL *)(const char *, const char *, const char *, const char *, const char *,
-                                                 const char *, const char *);
+                                                  const char *, const char *);
     using Funcionario = std::int32_t(KRONODEX_CALL *)(const char *, const char *, const char *, const char *,
-                                                     const char *, const char *);
+                                                      const char *, const char *);
     using Coleta = std::int32_t(KRONODEX_CALL *)(const char *, const char *, const char *, const char *);
     Empresa m_empresa = nullptr;
     Funcionario m_funcionario = nullptr;

@@ -15,7 +15,8 @@ namespace afdreader {
 inline bool digits(const QByteArray &line, int position, int length) // 1-based
 {
     const QByteArray field = line.mid(position - 1, length);
-    return field.size() == length && std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return field.size() == length &&
+           std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 inline QDateTime dateTimeAt(const QByteArray &line, int position) // DDMMAAAAHHMM

@@ -34,7 +34,8 @@ void Emulator::start(const QStringList &faults, int port)
         throw std::runtime_error("SimKronodex did not start: " + m_process.errorString().toStdString());
     // It writes its port once it listens.
     QFile file(portFile);
-    for (QDeadlineTimer deadline(5000); !file.exists() && !deadline.hasExpired() && m_process.state() == QProcess::Running;)
+    for (QDeadlineTimer deadline(5000);
+         !file.exists() && !deadline.hasExpired() && m_process.state() == QProcess::Running;)
         m_process.waitForFinished(20);
     if (!file.open(QIODevice::ReadOnly) || (m_port = file.readAll().trimmed().toInt()) <= 0)
         throw std::runtime_error("SimKronodex did not say where it listens: " +
@@ -75,7 +76,12 @@ void Emulator::restart(const QStringList &faults)
 
 bool Emulator::punch(const QByteArray &pis, const QString &at, int count) const
 {
-    QStringList arguments{"punch", "--port", QString::number(m_port), "--pis", QString::fromLatin1(pis), "--count",
+    QStringList arguments{"punch",
+                          "--port",
+                          QString::number(m_port),
+                          "--pis",
+                          QString::fromLatin1(pis),
+                          "--count",
                           QString::number(count)};
     if (!at.isEmpty())
         arguments << "--at" << at;

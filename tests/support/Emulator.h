@@ -16,8 +16,8 @@ public:
 
     bool running() const { return m_process.state() == QProcess::Running; }
     QByteArray port() const { return QByteArray::number(m_port); }
-    void stop();                                          // kills it, as a power cut would
-    void restart(const QStringList &faults = {});         // same data, same port when it is free
+    void stop();                                  // kills it, as a power cut would
+    void restart(const QStringList &faults = {}); // same data, same port when it is free
     // The command-line clients, as an integrator runs them ("DD/MM/AAAA HH:MM"):
     // false when the clock refused.
     bool punch(const QByteArray &pis, const QString &at = {}, int count = 1) const;

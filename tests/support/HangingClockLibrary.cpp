@@ -9,8 +9,8 @@
 
 extern "C" {
 
-KRONODEX_API int32_t KRONODEX_CALL cadastroEmpresa(const char *, const char *, const char *, const char *,
-                                                   const char *, const char *, const char *)
+KRONODEX_API int32_t KRONODEX_CALL cadastroEmpresa(const char *, const char *, const char *, const char *, const char *,
+                                                   const char *, const char *)
 {
     return 14;
 }

@@ -13,7 +13,7 @@
 class ScriptedClock final : public ClockLibrary {
 public:
     QList<QByteArrayList> calls;
-    QList<std::int32_t> codes;       // answered in order; then fallbackCode
+    QList<std::int32_t> codes; // answered in order; then fallbackCode
     std::int32_t fallbackCode = 0;
     std::function<void()> duringCall; // runs inside each call, as the window waits
 

@@ -65,7 +65,8 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb não iniciou"
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 clock seed --data "$work/relogio" --exports "$suite" > /dev/null
 clock --port 0 --port-file "$work/relogio.porta" --data "$work/relogio" > "$work/relogio.out" 2> "$work/relogio.log" &
 pids+=($!)
