@@ -228,7 +228,14 @@ TEST(ClockStore, anAdjustmentHoldsAcrossARestartThroughItsRecord)
         ASSERT_EQ(store.adjust(to), 0);
     }
     folder.write("relogio/relogio.txt", QByteArray::fromStdString(before));
+    {
+        ClockStore store(data);
+        EXPECT_GE(store.clockTime(), to);
+        EXPECT_LE(store.clockTime(), to + 120);
+        // As far as its calendar goes, and back again.
+        ASSERT_TRUE(afd::parseDateTime("311299992300", to));
+        ASSERT_EQ(store.adjust(to), 0);
+    }
     ClockStore store(data);
     EXPECT_GE(store.clockTime(), to);
-    EXPECT_LE(store.clockTime(), to + 120);
 }

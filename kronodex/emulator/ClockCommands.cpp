@@ -118,7 +118,7 @@ int runAdjust(int argc, char **argv)
         return 1;
     if (*code != wire::punch::kRecorded) {
         std::fprintf(stderr,
-                     "SimKronodex adjust: ajuste recusado (data e hora inválidas; o relógio vai de 2000 a 2999)\n");
+                     "SimKronodex adjust: ajuste recusado (data e hora inválidas; o relógio vai de 2000 a 9999)\n");
         return 1;
     }
     return 0;

@@ -78,7 +78,7 @@ std::time_t clockTimeBound(const char *text)
 }
 std::time_t latestClockTime()
 {
-    static const std::time_t latest = clockTimeBound("311229992359");
+    static const std::time_t latest = clockTimeBound("311299992359");
     return latest;
 }
 bool withinClockRange(std::time_t moment)
@@ -89,7 +89,7 @@ bool withinClockRange(std::time_t moment)
 
 // The longest record line of the AFD (a type 2 with its CR LF).
 constexpr std::uint64_t kLongestRecordLine = 301;
-constexpr std::int64_t kMaxOffset = 40000LL * 86400;
+constexpr std::int64_t kMaxOffset = 10000LL * 366 * 86400;
 
 } // namespace
 
@@ -182,7 +182,8 @@ std::optional<ClockStore::ClockFile> ClockStore::loadClockFile() const
     const auto [nsrEnd, nsrError] = offsetEnd < last && *offsetEnd == ' '
                                         ? std::from_chars(offsetEnd + 1, last, clock.nsr)
                                         : std::from_chars_result{offsetEnd, std::errc::invalid_argument};
-    // Some thousand years either way is already no clock's time.
+    // An offset past every date the clock can show was not written by it
+    // (and would overflow the machine's time).
     if (offsetError != std::errc() || nsrError != std::errc() || std::string_view(nsrEnd, last - nsrEnd) != "\n" ||
         clock.offset > kMaxOffset || clock.offset < -kMaxOffset)
         throw std::runtime_error("hora do relógio inválida em " + path);
@@ -197,7 +198,7 @@ bool ClockStore::saveClockFile()
 
 std::time_t ClockStore::clockTimeLocked() const
 {
-    // Its calendar ends where every system's does: there it stands still.
+    // Its calendar ends with the year 9999: there it stands still.
     return std::min(std::max<std::time_t>(std::time(nullptr) + static_cast<std::time_t>(m_offset), m_lastStamp),
                     latestClockTime());
 }
