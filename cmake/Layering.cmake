@@ -14,14 +14,16 @@
 #   folder            the folders whose headers it may include (besides its own)
 set(KRONODEX_LAYERS
   "dll1510          |"
-  "kronodex         | dll1510"
+  "kronodex/protocol | dll1510"
+  "kronodex/library | dll1510 kronodex/protocol"
+  "kronodex/emulator | dll1510 kronodex/protocol"
   "shared           |"
   "shared/platform  | shared"
   "shared/clock     | dll1510"
   "shared/ui        | shared shared/platform"
   "sender           | dll1510 shared shared/platform shared/clock shared/ui"
   "collector        | dll1510 shared shared/platform shared/clock shared/ui"
-  "configurator     | dll1510 shared shared/platform shared/ui")
+  "configurator     | shared shared/platform shared/ui")
 
 # kronodex_layer(QT TARGETS...): what Qt the targets may use (none or core).
 function(kronodex_layer qt)

@@ -15,7 +15,7 @@ windows_packages=(
   wine wine64 fonts-wine
   qt6-base-dev qt6-base-dev-tools
   googletest
-  zip xvfb xauth xdotool imagemagick
+  unzip xvfb xauth xdotool imagemagick
 )
 
 # The GNU name (the toolchain's, the cache's) of an architecture, or a refusal.

@@ -40,6 +40,7 @@ windows_tests() {
   local arch="$1" preset="$2"
   local log="build/windows-$arch/ctest-$preset.log"
   ctest --preset "$preset" | tee "$log"
+  grep -q 'windows_end_to_end' "$log" || { echo "Windows $(arch_title "$arch"): o teste ponta a ponta não foi registrado" >&2; exit 1; }
   if grep -q ' - windows_end_to_end (Skipped)$' "$log"; then
     skipped "$(arch_title "$arch"), ponta a ponta" \
       "$(sed -n 's/^NÃO TESTADO: //p' "build/windows-$arch/Testing/Temporary/LastTest.log" | sort -u | paste -sd ' ')" 1

@@ -15,7 +15,7 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 source "$repo/scripts/windows-common.sh"
 # What the run needs and cannot make: without it, status 77 (skipped, to CTest).
 missing() { echo "NÃO TESTADO: falta $*" >&2; exit 77; }
-[ -x "$2" ] || missing "o SimKronodex para Linux ($2)"
+[ -x "$2" ] || missing "o SimKronodex ($2)"
 bin="$(cd "$1" && pwd)"
 sim="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 work="$3"
