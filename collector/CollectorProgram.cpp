@@ -4,9 +4,9 @@
 #include "shared/Cp1252.h"
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
+#include "shared/RunLog.h"
 #include "shared/platform/BoundedCall.h"
 #include "shared/platform/Platform.h"
-#include "shared/platform/RunLog.h"
 #include "shared/ui/Dialogs.h"
 
 #include <QApplication>
@@ -19,8 +19,8 @@ int runRecKronodex(const QStringList &arguments, const QString &executableFolder
     // Started by the host with nobody at the screen: no box may wait forever.
     dialogs::setUnattended(kUnattendedBoxMs);
     EquipmentSettings settings;
-    TForm1 form1(settings, platform::firstArgument(arguments).value_or(QByteArray()), executableFolder, clock,
-                 std::move(pause), callBound);
+    TForm1 form1(settings, firstArgument(arguments).value_or(QByteArray()), executableFolder, clock, std::move(pause),
+                 callBound);
     if (form1.startupFailed())
         return kCollectorError;
     form1.show();
@@ -37,7 +37,7 @@ int reportUnusableClockLibrary(const QStringList &arguments, const QString &exec
     QString subject;
     try {
         subject = QStringLiteral("equipamento ") +
-                  cp1252::toUnicode(equipmentNumberFromText(platform::firstArgument(arguments).value_or(QByteArray())));
+                  cp1252::toUnicode(equipmentNumberFromText(firstArgument(arguments).value_or(QByteArray())));
     } catch (const KronodexError &) {
         // An argument no run would take: the line goes without it.
     }

@@ -153,7 +153,14 @@ std::optional<TForm1::Collected> TForm1::collectAndHandOver(MarkingHandover &han
     // One collection per folder at a time: two runs would write and filter
     // one batidas.txt together, and markings the clock let go of would be
     // lost between them. The lock is kept until the end.
-    m_collectionLock = ExclusiveLock::tryTake(m_settings.pathOf(hostfiles::name(hostfiles::kCollectionLock)));
+    const QString lockPath = m_settings.pathOf(hostfiles::name(hostfiles::kCollectionLock));
+    try {
+        m_collectionLock = ExclusiveLock::tryTake(lockPath);
+    } catch (const ExclusiveLock::Unusable &unusable) {
+        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(lockPath),
+                      unusable.reason + QStringLiteral(". Este arquivo impede duas coletas ao mesmo tempo nesta pasta: "
+                                                       "todos os usuários que fazem a coleta precisam poder lê-lo"));
+    }
     if (!m_collectionLock)
         return std::nullopt;
     MarkingHandover::setAsideLeftovers(m_settings.Caminho);

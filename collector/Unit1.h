@@ -1,10 +1,10 @@
 #pragma once
 
 #include "shared/EquipmentSettings.h"
+#include "shared/RunLog.h"
 #include "shared/clock/ClockLibrary.h"
 #include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
-#include "shared/platform/RunLog.h"
 
 #include <QByteArray>
 #include <QWidget>

@@ -9,7 +9,7 @@
 
 int runConKronodex(const QStringList &arguments, const QString &executableFolder)
 {
-    const auto argument = platform::firstArgument(arguments);
+    const auto argument = firstArgument(arguments);
     if (!argument || argument->isEmpty()) {
         dialogs::show(nullptr, dialogs::Kind::Message, QStringLiteral("Número do equipamento não informado!"));
         return 1;

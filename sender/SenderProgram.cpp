@@ -10,7 +10,7 @@
 int runEnvKronodex(const QStringList &arguments, const QString &executableFolder, ClockLibrary &clock,
                    PauseFunction pause)
 {
-    const auto argument = platform::firstArgument(arguments);
+    const auto argument = firstArgument(arguments);
     if (!argument || argument->isEmpty()) {
         dialogs::show(nullptr, dialogs::Kind::Message, QStringLiteral("Número do equipamento não informado!"));
         return 1;

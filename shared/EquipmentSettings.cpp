@@ -63,3 +63,10 @@ void ConfigGravar(const EquipmentSettings &settings)
     writer.write(settings.IP + "\r\n" + settings.NumEquip + "\r\n" + settings.Porta + "\r\n");
     writer.commit();
 }
+
+std::optional<QByteArray> firstArgument(const QStringList &arguments)
+{
+    if (arguments.size() < 2)
+        return std::nullopt;
+    return cp1252::fromUnicode(arguments.at(1));
+}

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 // The start-up context of one program: which clock it serves and where it works.
 // The process owns one, fills it at start-up and keeps it until exit.
@@ -29,6 +32,9 @@ enum class ConfigReadMode { KeepEquipmentNumber, ClearAll };
 // file name out of the working folder.
 QByteArray equipmentNumberFromInteger(const QByteArray &argument);
 QByteArray equipmentNumberFromText(const QByteArray &argument);
+
+// The first command-line argument as Windows-1252 bytes; none when it is missing.
+std::optional<QByteArray> firstArgument(const QStringList &arguments);
 
 QString configFileName(const QByteArray &numEquip);
 

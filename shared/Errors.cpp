@@ -1,7 +1,7 @@
 #include "shared/Errors.h"
 
 #include "shared/Cp1252.h"
-#include "shared/SystemReason.h"
+#include "shared/platform/SystemReason.h"
 
 #include <QDir>
 

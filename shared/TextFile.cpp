@@ -1,22 +1,9 @@
 #include "shared/TextFile.h"
 
 #include "shared/Errors.h"
-#include "shared/SystemReason.h"
+#include "shared/platform/FileSystem.h"
 
 #include <QDir>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <system_error>
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 static QString displayPath(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -119,41 +106,19 @@ void AtomicFileWriter::write(const char *data, qint64 size)
         throw IoError::of(IoError::Action::Write, m_temp);
 }
 
-static bool syncToDisk(QFile &file)
-{
-    const int fd = file.handle();
-    if (fd < 0)
-        return true;
-#ifdef _WIN32
-    return _commit(fd) == 0;
-#else
-    return ::fsync(fd) == 0;
-#endif
-}
-
-// The rename must be on disk too before the file counts as written. Windows
-// writes the rename through in replaceFile itself.
+// The rename must be on disk too before the file counts as written.
 static void syncFolderOf(const QString &path)
 {
-#ifndef _WIN32
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    if (!synced)
+    if (!filesystem::flushFolderOf(path))
         throw IoError(IoError::Action::Write, displayPath(path),
                       QStringLiteral("a pasta não pôde ser gravada no disco"));
-#else
-    Q_UNUSED(path);
-#endif
 }
 
 void AtomicFileWriter::commit()
 {
     // The data must be on disk before the rename makes it the file, or a crash
     // could leave an empty file under the real name.
-    if (!m_temp.flush() || !syncToDisk(m_temp))
+    if (!m_temp.flush() || !filesystem::flushToDisk(m_temp))
         throw IoError::of(IoError::Action::Write, m_temp);
     m_temp.close();
     if (m_temp.error() != QFileDevice::NoError)
@@ -176,13 +141,6 @@ bool isRegularFile(const QString &path) { return !path.isEmpty() && QFileInfo(pa
 
 void replaceFile(const QString &from, const QString &to)
 {
-#ifdef _WIN32
-    const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
-    const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
-    if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw IoError(IoError::Action::Replace, displayPath(to), reasonFromWindowsError(::GetLastError()));
-#else
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw IoError(IoError::Action::Replace, displayPath(to), reasonFromErrno(errno));
-#endif
+    if (const std::optional<QString> reason = filesystem::replace(from, to))
+        throw IoError(IoError::Action::Replace, displayPath(to), *reason);
 }

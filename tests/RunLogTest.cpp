@@ -1,4 +1,4 @@
-#include "shared/platform/RunLog.h"
+#include "shared/RunLog.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>

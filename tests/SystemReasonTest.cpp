@@ -1,6 +1,6 @@
 #include "shared/Errors.h"
-#include "shared/SystemReason.h"
 #include "shared/TextFile.h"
+#include "shared/platform/SystemReason.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFolder.h"
 

@@ -1,7 +1,6 @@
 #include "shared/platform/ExclusiveLock.h"
 
-#include "shared/Errors.h"
-#include "shared/SystemReason.h"
+#include "shared/platform/SystemReason.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,17 +13,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 #endif
-
-namespace {
-
-IoError unusableLockFile(const QString &path, const QString &reason)
-{
-    return IoError(IoError::Action::Open, QDir::toNativeSeparators(path),
-                   reason + QStringLiteral(". Este arquivo impede duas coletas ao mesmo tempo nesta pasta: "
-                                           "todos os usuários que fazem a coleta precisam poder lê-lo"));
-}
-
-} // namespace
 
 #ifdef _WIN32
 
@@ -44,7 +32,7 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
             return nullptr;
-        throw unusableLockFile(path, reasonFromWindowsError(error));
+        throw Unusable(reasonFromWindowsError(error));
     }
     return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(reinterpret_cast<std::intptr_t>(file)));
 }
@@ -61,7 +49,7 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
     if (fd < 0 && errno == EACCES)
         fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
-        throw unusableLockFile(path, reasonFromErrno(errno));
+        throw Unusable(reasonFromErrno(errno));
     int locked;
     while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
@@ -70,7 +58,7 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
         ::close(fd);
         if (error == EWOULDBLOCK)
             return nullptr;
-        throw unusableLockFile(path, reasonFromErrno(error));
+        throw Unusable(reasonFromErrno(error));
     }
     return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(fd));
 }

@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
+#include <utility>
 
 // An exclusive lock on a file, held while the object lives. The system lets
 // go of it when the process ends, however it ends, so a lock file left behind
@@ -14,9 +16,16 @@ public:
     ExclusiveLock(const ExclusiveLock &) = delete;
     ExclusiveLock &operator=(const ExclusiveLock &) = delete;
 
+    // Why a lock file cannot be used at all (not that another holds it).
+    struct Unusable : std::exception {
+        explicit Unusable(QString why) : reason(std::move(why)) {}
+        const char *what() const noexcept override { return "lock file unusable"; }
+        QString reason; // in Portuguese, as the system gave it
+    };
+
     // Takes the lock on path, creating the file when needed, without waiting:
-    // nothing when another process holds it. Raises IoError when the file
-    // cannot be opened.
+    // nothing when another process holds it. Raises Unusable when the file
+    // cannot be opened or locked.
     static std::unique_ptr<ExclusiveLock> tryTake(const QString &path);
 
 private:

@@ -1,7 +1,5 @@
 #include "shared/platform/Platform.h"
 
-#include "shared/Cp1252.h"
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QThread>
@@ -11,13 +9,6 @@
 namespace platform {
 
 QString executableFolder() { return QCoreApplication::applicationDirPath() + QLatin1Char('/'); }
-
-std::optional<QByteArray> firstArgument(const QStringList &arguments)
-{
-    if (arguments.size() < 2)
-        return std::nullopt;
-    return cp1252::fromUnicode(arguments.at(1));
-}
 
 void prepareProcess()
 {

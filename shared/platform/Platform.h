@@ -17,9 +17,6 @@ namespace platform {
 // The folder of the running executable, ending with "/".
 QString executableFolder();
 
-// The first command-line argument as Windows-1252 bytes; none when it is missing.
-std::optional<QByteArray> firstArgument(const QStringList &arguments);
-
 // Process-wide set-up every program does first: a write past the system's
 // file size limit then fails with its error, which the program reports,
 // instead of a signal that ends it without a word.

@@ -1,4 +1,4 @@
-#include "shared/platform/RunLog.h"
+#include "shared/RunLog.h"
 
 #include "shared/Cp1252.h"
 #include "shared/TextFile.h"

@@ -1,4 +1,4 @@
-#include "shared/SystemReason.h"
+#include "shared/platform/SystemReason.h"
 
 #include <cerrno>
 
