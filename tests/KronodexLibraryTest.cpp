@@ -49,14 +49,7 @@ protected:
     QByteArrayList collectedLines() const { return folder.read("batidas.txt").split('\n'); }
 };
 
-QByteArrayList recordsOfType(const QByteArray &afd, char type)
-{
-    QByteArrayList found;
-    for (const QByteArray &line : afd.split('\n'))
-        if (line.size() >= 10 && line[9] == type)
-            found.append(line.trimmed());
-    return found;
-}
+using afdreader::recordsOfType;
 
 } // namespace
 
@@ -214,7 +207,7 @@ TEST_F(Library, theClockKeepsItsOwnTimeAndGoesBackOnlyThroughAnAdjustment)
 {
     const auto minute = [](const QDateTime &moment) { return moment.toString(QStringLiteral("dd/MM/yyyy HH:mm")); };
     const auto stamp = [](const QByteArray &record, int position = 11) {
-        return QDateTime::fromString(QString::fromLatin1(record.mid(position - 1, 12)), QStringLiteral("ddMMyyyyHHmm"));
+        return afdreader::dateTimeAt(record, position);
     };
     ASSERT_EQ(funcionario("I", kPis), 13);
     ASSERT_TRUE(clock->punch(kPis));

@@ -26,14 +26,7 @@ QByteArrayList crLfLines(const QByteArray &file)
     return lines;
 }
 
-QByteArrayList recordsOfType(const QByteArray &afd, char type)
-{
-    QByteArrayList found;
-    for (const QByteArray &line : crLfLines(afd))
-        if (line.size() > 9 && line.at(9) == type && !line.startsWith("999999999"))
-            found << line;
-    return found;
-}
+using afdreader::recordsOfType;
 
 } // namespace
 
@@ -63,9 +56,8 @@ TEST(SimKronodex, aSeededClockKeepsItsTimeAndServesASoundAfdOfThePeopleItsExport
     EXPECT_EQ(adjustments[0].mid(22, 12), back.toString(QStringLiteral("ddMMyyyyHHmm")).toLatin1());
     const QByteArrayList markings = recordsOfType(afd, '3');
     ASSERT_EQ(markings.size(), 16 + 3 + 1);
-    const QDateTime last = QDateTime::fromString(QString::fromLatin1(markings.last().mid(10, 12)),
-                                                 QStringLiteral("ddMMyyyyHHmm"));
-    EXPECT_LE(qAbs(last.secsTo(back)), 120); // stamped with the clock's time, two hours back
+    EXPECT_LE(qAbs(afdreader::dateTimeAt(markings.last(), 11).secsTo(back)),
+              120); // stamped with the clock's time, two hours back
 
     // The exports name the clock's employer and employees, in the host's layout.
     const QByteArrayList employer = crLfLines(folder.read("emp_sai.txt"));

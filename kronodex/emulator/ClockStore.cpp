@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -65,8 +66,6 @@ std::uint64_t forEachLine(const storefiles::Reader &file, std::uint64_t offset, 
 }
 
 constexpr std::uint64_t kTrailerLine = afd::kTrailerSize + 2;
-
-std::time_t minuteOf(std::time_t moment) { return moment - ((moment % 60) + 60) % 60; }
 
 // The times the clock can hold: none before the machines it would run
 // beside, none past four-digit years.
@@ -196,6 +195,15 @@ bool ClockStore::saveClockFile()
     return writeWholeFile(path, path + ".tmp", std::to_string(m_offset) + " " + std::to_string(m_adjustedNsr) + "\n");
 }
 
+void ClockStore::keepClockFile()
+{
+    // After the records are on disk the request has its answer: a clock file
+    // that cannot be written is said in the log, not in the answer.
+    if (!saveClockFile())
+        std::fprintf(stderr, "SimKronodex: %s\n",
+                     systemError("não foi possível gravar " + m_folder + "/" + kClockFile).what());
+}
+
 std::time_t ClockStore::clockTimeLocked() const
 {
     // Its calendar ends with the year 9999: there it stands still.
@@ -266,7 +274,7 @@ void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
     m_size += bytes.size();
     std::time_t last = 0;
     if (afd::clockTimeAfter(m_lastRecord, last))
-        m_lastStamp = minuteOf(last);
+        m_lastStamp = afd::startOfMinute(last);
 }
 
 std::int32_t ClockStore::registerEmployer(const afd::Employer &employer, std::optional<std::time_t> at)
@@ -299,9 +307,9 @@ std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t
     const std::time_t machine = std::time(nullptr), present = clockTimeLocked();
     // A clock stamps what happens now: nothing before its last record, nothing
     // still to come.
-    if (at && (*at < m_lastStamp || *at > minuteOf(present)))
+    if (at && (*at < m_lastStamp || *at > afd::startOfMinute(present)))
         return wire::punch::kBadRequest;
-    const std::time_t first = minuteOf(at.value_or(present));
+    const std::time_t first = afd::startOfMinute(at.value_or(present));
     const std::time_t last = first + static_cast<std::time_t>(60 * (count - 1));
     if (!withinClockRange(last))
         return wire::punch::kBadRequest;
@@ -316,11 +324,9 @@ std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t
     }
     if (last > machine + m_offset) {
         m_offset = last - machine;
-        // Kept for a restart; when it cannot be, the clock still never goes
+        // When it cannot be kept for a restart, the clock still never goes
         // before these markings.
-        if (!saveClockFile())
-            std::fprintf(stderr, "SimKronodex: %s\n",
-                         systemError("não foi possível gravar " + m_folder + "/" + kClockFile).what());
+        keepClockFile();
     }
     return wire::punch::kRecorded;
 }
@@ -335,9 +341,7 @@ std::int32_t ClockStore::adjust(std::time_t to)
     // good from it when the clock starts.
     m_offset = to - std::time(nullptr);
     m_adjustedNsr = m_count;
-    if (!saveClockFile())
-        std::fprintf(stderr, "SimKronodex: %s\n",
-                     systemError("não foi possível gravar " + m_folder + "/" + kClockFile).what());
+    keepClockFile();
     return wire::punch::kRecorded;
 }
 

@@ -89,6 +89,7 @@ private:
     void repairTail();
     std::optional<ClockFile> loadClockFile() const; // nothing when there is none; throws when it is not one
     bool saveClockFile();
+    void keepClockFile(); // saveClockFile, or a line in the log
     std::time_t clockTimeLocked() const;
     // A record's stamp: what was asked, never before the clock's last record.
     std::time_t stampAt(std::optional<std::time_t> at) const;

@@ -93,4 +93,6 @@ std::time_t machineWallTime()
 
 std::time_t startOfDay(std::time_t wall) { return static_cast<std::time_t>(floorDiv(wall, kDay) * kDay); }
 
+std::time_t startOfMinute(std::time_t wall) { return static_cast<std::time_t>(floorDiv(wall, 60) * 60); }
+
 } // namespace kronodex::afd

@@ -18,7 +18,8 @@ bool parseDateTime(std::string_view text, std::time_t &wall);
 // The machine's own local time now, on that calendar.
 std::time_t machineWallTime();
 
-// Midnight of the day of wall.
+// Midnight of the day of wall, and the start of its minute.
 std::time_t startOfDay(std::time_t wall);
+std::time_t startOfMinute(std::time_t wall);
 
 } // namespace kronodex::afd

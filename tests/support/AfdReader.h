@@ -24,6 +24,16 @@ inline QDateTime dateTimeAt(const QByteArray &line, int position) // DDMMAAAAHHM
     return QDateTime::fromString(QString::fromLatin1(line.mid(position - 1, 12)), QStringLiteral("ddMMyyyyHHmm"));
 }
 
+// The lines of an AFD whose type (position 10) is type, without their CR LF.
+inline QByteArrayList recordsOfType(const QByteArray &afd, char type)
+{
+    QByteArrayList found;
+    for (const QByteArray &line : afd.split('\n'))
+        if (line.size() >= 10 && line[9] == type)
+            found.append(line.trimmed());
+    return found;
+}
+
 // Empty when the file is a sound AFD file: CR LF lines; one type 1 header first
 // and one type 9 trailer last; each record of its type's length; NSRs one
 // after another; numeric fields of digits; valid dates; the header's dates
