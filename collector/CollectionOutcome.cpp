@@ -20,3 +20,11 @@ QString MensagemErroColeta(std::int32_t code)
 }
 
 bool endsCollection(std::int32_t code) { return code == coleta::kRecebido || code == coleta::kNadaAColetar; }
+
+QString spokenDuration(std::chrono::milliseconds duration)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
+    if (seconds >= 60 && seconds % 60 == 0)
+        return seconds == 60 ? QStringLiteral("1 minuto") : QStringLiteral("%1 minutos").arg(seconds / 60);
+    return seconds == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(seconds);
+}

@@ -2,10 +2,14 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 
 // What the collector shows for the last answer of the clock.
 QString MensagemErroColeta(std::int32_t code);
+
+// "10 minutos", "1 segundo": how long the collector waited, in words.
+QString spokenDuration(std::chrono::milliseconds duration);
 
 // The codes that end the attempts: markings received, or none to collect.
 bool endsCollection(std::int32_t code);

@@ -5,7 +5,6 @@
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
 #include "shared/RunLog.h"
-#include "shared/platform/BoundedCall.h"
 #include "shared/platform/Platform.h"
 #include "shared/ui/Dialogs.h"
 
@@ -14,19 +13,17 @@
 static constexpr int kUnattendedBoxMs = 10000;
 
 int runRecKronodex(const QStringList &arguments, const QString &executableFolder, ClockLibrary &clock,
-                   PauseFunction pause, std::chrono::milliseconds callBound)
+                   CollectionRun::Options options)
 {
     // Started by the host with nobody at the screen: no box may wait forever.
     dialogs::setUnattended(kUnattendedBoxMs);
     EquipmentSettings settings;
-    TForm1 form1(settings, firstArgument(arguments).value_or(QByteArray()), executableFolder, clock, std::move(pause),
-                 callBound);
+    TForm1 form1(settings, firstArgument(arguments).value_or(QByteArray()), executableFolder, clock,
+                 std::move(options));
     if (form1.startupFailed())
         return kCollectorError;
     form1.show();
     const int status = QApplication::exec();
-    if (form1.abandonedCall()) // the call is still inside the library: nothing may wait for it
-        platform::endProcessNow(form1.exitStatus().value_or(kCollectionFailed));
     // Closed by hand before the run ended: the markings did not arrive.
     return form1.exitStatus().value_or(status == 0 ? kCollectionFailed : status);
 }
@@ -43,7 +40,7 @@ int reportUnusableClockLibrary(const QStringList &arguments, const QString &exec
     }
     RunLog log;
     log.open(executableFolder, QStringLiteral("RecKronodex"), subject);
-    log.write(QStringLiteral("Aviso: ") + why);
+    log.write(QStringLiteral("Erro: ") + why);
     dialogs::show(nullptr, dialogs::Kind::Error, why);
     log.write(QStringLiteral("Fim: status %1").arg(kCollectorError));
     return kCollectorError;

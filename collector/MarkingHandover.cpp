@@ -9,10 +9,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSet>
+#include <QRegularExpression>
 
-#include <functional>
-#include <optional>
+#include <algorithm>
 
 namespace {
 
@@ -20,86 +19,8 @@ const QString kRecordPrefix = QStringLiteral("coleta");
 const QString kRecordSuffix = QStringLiteral(".andamento");
 const QString kSetAsidePrefix = QStringLiteral("batidas");
 const QString kSetAsideSuffix = QStringLiteral(".pendentes");
-constexpr qint64 kChunk = 1 << 20;
-// A marking line is a few dozen characters; a longer "line" is no marking and
-// is not held in memory.
-constexpr qsizetype kLongestLine = 64 << 10;
-constexpr qsizetype kTypePosition = 9; // 0-based: the 10th character
-
-// What a file holds, to tell whether the library wrote it anew: its size and
-// a digest of its bytes, or that there is none.
-QByteArray fingerprintOf(const QString &path)
-{
-    if (!isRegularFile(path))
-        return QByteArrayLiteral("ausente");
-    QFile file(path);
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !digest.addData(&file))
-        throw IoError::of(IoError::Action::Read, file);
-    return QByteArray::number(file.size()) + ' ' + digest.result().toHex();
-}
-
-// Each whole marking line of path (ended by a line feed, "3" as its 10th
-// character), without its line end: a line cut off by a run that died is not
-// one. A missing file has none.
-void forEachMarkingLine(const QString &path, const std::function<void(const QByteArray &)> &take)
-{
-    if (!isRegularFile(path))
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw IoError::of(IoError::Action::Open, file);
-    QByteArray line, chunk;
-    bool tooLong = false;
-    for (;;) {
-        chunk = file.read(kChunk);
-        if (file.error() != QFileDevice::NoError)
-            throw IoError::of(IoError::Action::Read, file);
-        if (chunk.isEmpty())
-            return; // a last line without its ending is left out
-        for (qsizetype at = 0; at < chunk.size();) {
-            const qsizetype newline = chunk.indexOf('\n', at);
-            const qsizetype end = newline < 0 ? chunk.size() : newline;
-            tooLong = tooLong || line.size() + (end - at) > kLongestLine;
-            if (!tooLong)
-                line.append(chunk.constData() + at, end - at);
-            if (newline < 0)
-                break;
-            if (line.endsWith('\r'))
-                line.chop(1);
-            if (!tooLong && line.size() > kTypePosition && line[kTypePosition] == '3')
-                take(line);
-            line.clear();
-            tooLong = false;
-            at = newline + 1;
-        }
-    }
-}
-
-// target := the marking lines of first, then those of second that are not
-// among them, each ended by CR LF; whole or not at all. How many came from first.
-qint64 writeUnion(const QString &target, const QString &tempPath, const QString &first, const QString &second)
-{
-    AtomicFileWriter out(target, tempPath);
-    QSet<QByteArray> kept;
-    const auto write = [&](const QByteArray &line) {
-        out.write(line);
-        out.write("\r\n", 2);
-    };
-    forEachMarkingLine(first, [&](const QByteArray &line) {
-        if (!kept.contains(line)) {
-            kept.insert(line);
-            write(line);
-        }
-    });
-    if (!second.isEmpty())
-        forEachMarkingLine(second, [&](const QByteArray &line) {
-            if (!kept.contains(line))
-                write(line);
-        });
-    out.commit();
-    return kept.size();
-}
+const QByteArray kUnderWay = QByteArrayLiteral("coleta em andamento");
+constexpr qint64 kLongestRecord = 4096;
 
 bool isEquipmentNumberOfARun(const QByteArray &number)
 {
@@ -117,6 +38,24 @@ void removeFile(const QString &path)
         throw IoError::of(IoError::Action::Remove, file);
 }
 
+QString markingsPath(const QString &folder) { return folder + hostfiles::name(hostfiles::kMarkings); }
+
+// Earlier versions recorded what batidas.txt held when the run began (its size
+// and digest, or "ausente"): unchanged, that run got nothing.
+bool isUnchangedSinceEarlierRecord(const QByteArray &record, const QString &markings)
+{
+    static const QRegularExpression digest(QStringLiteral("^(ausente|[0-9]+ [0-9a-f]{64})$"));
+    if (!digest.match(QString::fromLatin1(record)).hasMatch())
+        return false;
+    if (!isRegularFile(markings))
+        return record == "ausente";
+    QFile file(markings);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw IoError::of(IoError::Action::Read, file);
+    return record == QByteArray::number(file.size()) + ' ' + hash.result().toHex();
+}
+
 } // namespace
 
 MarkingHandover::MarkingHandover(QString folder, QByteArray equipment)
@@ -126,15 +65,42 @@ MarkingHandover::MarkingHandover(QString folder, QByteArray equipment)
 
 QString MarkingHandover::recordPath() const { return m_folder + kRecordPrefix + m_equipment + kRecordSuffix; }
 
-QString MarkingHandover::setAsidePath() const { return m_folder + kSetAsidePrefix + m_equipment + kSetAsideSuffix; }
+QStringList MarkingHandover::setAsideFiles() const
+{
+    const QString first = kSetAsidePrefix + m_equipment + kSetAsideSuffix;
+    QDir dir(m_folder);
+    dir.setNameFilters({first, first + QStringLiteral(".*")});
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    QList<std::pair<qint64, QString>> numbered;
+    for (const QString &name : dir.entryList()) {
+        bool isNumber = name == first;
+        const qint64 number = isNumber ? 1 : name.mid(first.size() + 1).toLongLong(&isNumber);
+        if (isNumber && number > 0) // "batidas007.pendentes.tmp" is no set-aside file
+            numbered.append({number, m_folder + name});
+    }
+    std::sort(numbered.begin(), numbered.end());
+    QStringList files;
+    for (const auto &[number, path] : numbered)
+        files.append(path);
+    return files;
+}
+
+QString MarkingHandover::nextSetAsidePath() const
+{
+    const QString first = m_folder + kSetAsidePrefix + m_equipment + kSetAsideSuffix;
+    const QStringList files = setAsideFiles();
+    if (files.isEmpty())
+        return first;
+    const qint64 last = files.last() == first ? 1 : files.last().mid(first.size() + 1).toLongLong();
+    return first + QLatin1Char('.') + QString::number(last + 1);
+}
 
 void MarkingHandover::setAsideLeftovers(const QString &folder)
 {
-    const QString markings = folder + hostfiles::name(hostfiles::kMarkings);
+    const QString markings = markingsPath(folder);
     QDir dir(folder);
     dir.setNameFilters({kRecordPrefix + QLatin1Char('*') + kRecordSuffix});
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::CaseSensitive);
-    std::optional<QByteArray> now; // what batidas.txt holds, read once
     for (const QString &name : dir.entryList()) {
         const QString equipment = name.mid(kRecordPrefix.size(),
                                            name.size() - kRecordPrefix.size() - kRecordSuffix.size());
@@ -148,51 +114,57 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
         QFile record(leftover.recordPath());
         if (!record.open(QIODevice::ReadOnly))
             throw IoError::of(IoError::Action::Open, record);
-        const QByteArray before = record.readAll().trimmed();
+        const QByteArray content = record.read(kLongestRecord).trimmed();
         if (record.error() != QFileDevice::NoError)
             throw IoError::of(IoError::Action::Read, record);
         record.close();
-        // Unchanged: that run got nothing. Changed: the library wrote what
-        // nobody may have received.
-        if (!now)
-            now = fingerprintOf(markings);
-        if (*now != before)
-            writeUnion(leftover.setAsidePath(), leftover.setAsidePath() + QStringLiteral(".tmp"),
-                       leftover.setAsidePath(), markings);
+        if (isRegularFile(markings) && QFileInfo(markings).size() > 0 &&
+            !isUnchangedSinceEarlierRecord(content, markings))
+            replaceFile(markings, leftover.nextSetAsidePath());
         removeFile(leftover.recordPath());
     }
 }
 
 void MarkingHandover::begin()
 {
+    // The host's file of an earlier run goes first: once the record is there,
+    // batidas.txt is what the library wrote for this number.
+    const QString markings = markingsPath(m_folder);
+    if (isRegularFile(markings))
+        removeFile(markings);
+    m_earlierFiles = setAsideFiles().size();
     AtomicFileWriter record(recordPath(), recordPath() + QStringLiteral(".tmp"));
-    record.write(fingerprintOf(m_folder + hostfiles::name(hostfiles::kMarkings)) + "\r\n");
+    record.write(kUnderWay + "\r\n");
     record.commit();
 }
 
-void MarkingHandover::nothingDelivered() { removeFile(recordPath()); }
-
-qint64 MarkingHandover::composeFile(bool delivered)
+bool MarkingHandover::setAsideWhatTheLibraryWrote()
 {
-    const QString markings = m_folder + hostfiles::name(hostfiles::kMarkings);
-    if (delivered && !isRegularFile(setAsidePath()))
-        return 0; // the filtered file is the hand-over as it stands
-    return writeUnion(markings, m_folder + hostfiles::name(hostfiles::kMarkingsWork), setAsidePath(),
-                      delivered ? markings : QString());
+    const QString markings = markingsPath(m_folder);
+    if (!isRegularFile(markings))
+        return false;
+    replaceFile(markings, nextSetAsidePath());
+    return true;
 }
 
-qint64 MarkingHandover::markingsInFile() const
+MergedMarkings MarkingHandover::handOver()
 {
-    qint64 lines = 0;
-    forEachMarkingLine(m_folder + hostfiles::name(hostfiles::kMarkings), [&](const QByteArray &) { ++lines; });
-    return lines;
+    AtomicFileWriter out(markingsPath(m_folder), m_folder + hostfiles::name(hostfiles::kMarkingsWork));
+    const MergedMarkings merged = mergeMarkings(setAsideFiles(), m_earlierFiles, out);
+    out.commit();
+    return merged;
 }
 
-void MarkingHandover::complete()
+void MarkingHandover::handNothingOver()
 {
-    // What was set aside first: should the run die between the two (or the
-    // second fail), the record makes the next run set the whole file aside
-    // again, so markings may come again but none is lost.
-    removeFile(setAsidePath());
-    removeFile(recordPath());
+    AtomicFileWriter out(markingsPath(m_folder), m_folder + hostfiles::name(hostfiles::kMarkingsWork));
+    out.commit();
 }
+
+void MarkingHandover::removeSetAside()
+{
+    for (const QString &file : setAsideFiles())
+        removeFile(file);
+}
+
+bool MarkingHandover::removeRecord() noexcept { return !QFile::exists(recordPath()) || QFile::remove(recordPath()); }

@@ -1,27 +1,31 @@
 #pragma once
 
+#include "collector/MarkingMerge.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
-// Markings the clock library handed over (a 7) stay the host's until a run of
-// their own equipment number ends with status 0 over a batidas.txt that holds
-// them, whatever becomes of the runs in between: killed at any instant, the
-// power gone, the filter failing. Every run writes batidas.txt, whatever its
-// number, so:
+// Markings the clock library wrote stay the host's until a run of their own
+// equipment number ends with status 0 over a batidas.txt that holds them,
+// whatever becomes of the runs in between: killed at any instant, the power
+// gone, the library lying about what it wrote. Every run writes batidas.txt,
+// whatever its number, so:
 //
-// - before it calls the library, a run records that a collection of its
-//   number is under way (coleta<N>.andamento, with what batidas.txt held then);
-// - a later run that finds such a record, left by a run that did not end
-//   well, sets aside the whole marking lines of a batidas.txt that changed
-//   since, for that number (batidas<N>.pendentes), before anything can
-//   overwrite them;
-// - a run of that number hands them over in front of its own new ones, each
-//   once, and only the very last step of a status-0 run removes the record and
-//   what was set aside.
+// - a run first removes the host's previous batidas.txt, then records that a
+//   collection of its number is under way (coleta<N>.andamento): from then on,
+//   whatever batidas.txt holds the library wrote for that number;
+// - after each call, what the library wrote is set aside for the number by a
+//   rename (batidas<N>.pendentes, then .2, .3 ...): no copy, no space needed;
+// - a later run that finds the record of a run that did not end sets that
+//   run's batidas.txt aside in the same way;
+// - a status-0 run of the number writes batidas.txt from everything set
+//   aside for it, in NSR order, each marking once; only its very last step
+//   removes the record, after what was set aside.
 //
-// Each step writes or removes whole files, so a kill at any instant leaves a
-// state that the next run completes; at worst a marking comes again, with its
-// NSR. Every method raises IoError when the disk refuses.
+// Each step renames, writes or removes whole files, so a kill at any instant
+// leaves a state that the next run completes; at worst a marking comes again,
+// with its NSR. Every method raises IoError when the disk refuses.
 class MarkingHandover {
 public:
     MarkingHandover(QString folder, QByteArray equipment);
@@ -30,24 +34,29 @@ public:
     // well left in batidas.txt, set aside for their own numbers.
     static void setAsideLeftovers(const QString &folder);
 
-    // Before the library's first call: the record, on disk.
+    // Before the library's first call.
     void begin();
-    // The library handed nothing over: what batidas.txt holds is not ours.
-    void nothingDelivered();
-    // After the filter, for a run that ends well: batidas.txt becomes the
-    // markings set aside for this number, then (delivered: a 7) the filtered
-    // new ones that are not among them; with neither, it is emptied, as no
-    // marking of another clock may reach the host as this one's. How many
-    // set-aside markings it holds.
-    qint64 composeFile(bool delivered);
-    qint64 markingsInFile() const; // what batidas.txt hands over
-    // The very last step of a status-0 run.
-    void complete();
+    // After each call that returned: whether the library wrote batidas.txt,
+    // now set aside.
+    bool setAsideWhatTheLibraryWrote();
+    // A run that ends well: batidas.txt becomes what was set aside for this
+    // number, earlier runs' markings first counted in fromFirst.
+    MergedMarkings handOver();
+    // A run that hands nothing over: batidas.txt is empty, as no marking of
+    // another clock may reach the host as this one's; what was set aside waits.
+    void handNothingOver();
+    // A status-0 run, before its last step: batidas.txt holds it all.
+    void removeSetAside();
+    // The last step of a run whose markings are all set aside or handed over.
+    // False when the record stays.
+    bool removeRecord() noexcept;
 
 private:
     QString recordPath() const;
-    QString setAsidePath() const;
+    QStringList setAsideFiles() const; // in the order they were set aside
+    QString nextSetAsidePath() const;
 
     QString m_folder;
-    QString m_equipment; // as it goes into file names
+    QString m_equipment;          // as it goes into file names
+    qsizetype m_earlierFiles = 0; // set aside before this run called the library
 };

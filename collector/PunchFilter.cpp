@@ -1,5 +1,6 @@
 #include "collector/PunchFilter.h"
 
+#include "collector/MarkingLine.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
@@ -14,7 +15,7 @@ namespace {
 
 constexpr qsizetype kChunk = 4 << 20;
 constexpr qint64 kMapWindow = 16 << 20; // large enough to be fast, small enough to stay out of the way
-constexpr qsizetype kTypePosition = 9;  // 0-based: the 10th character
+constexpr qsizetype kTypePosition = markingline::kTypePosition;
 constexpr char kMarking = '3';
 constexpr char kCrLf[] = "\r\n";
 
@@ -44,6 +45,11 @@ public:
         for (const char *newline; data < end && (newline = findNewline(data, end)); data = newline + 1) {
             if (newline - data <= kTypePosition || data[kTypePosition] != kMarking)
                 continue;
+            const qsizetype length = (newline - data) - (newline[-1] == '\r' ? 1 : 0);
+            if (length > markingline::kLongestMarking)
+                continue;
+            ++m_kept;
+            m_keptLength = length;
             if (newline[-1] == '\r') {
                 if (runEnd != data) {
                     append(runStart, runEnd);
@@ -64,10 +70,16 @@ public:
 
     void finish()
     {
-        if (m_column > 0)
-            endLine(); // a last line without its ending
+        if (m_column > 0 && m_decision == Decision::Keep) { // a last line without its ending
+            if (markingline::isWholeUnendedMarking(unendedLine(), m_keptLength))
+                endLine();
+            else
+                dropCurrentLine(); // cut off: no marking reaches the host half written
+        }
         flush();
     }
+
+    qint64 kept() const { return m_kept; }
 
 private:
     enum class Decision { Undecided, Keep, Drop };
@@ -83,23 +95,60 @@ private:
             }
             const char type = from[kTypePosition - have];
             m_decision = type == kMarking ? Decision::Keep : Decision::Drop;
-            if (m_decision == Decision::Keep)
+            if (m_decision == Decision::Keep) {
+                m_lineStart = m_emitted + qint64(m_pending.size());
                 write(m_head.data(), qsizetype(m_head.size()));
+            }
             m_head.clear();
         }
         if (m_decision == Decision::Keep)
             write(from, to - from);
         m_column += to - from;
+        if (to > from)
+            m_lastByte = to[-1];
     }
 
     void endLine()
     {
+        const qsizetype length = m_column - (m_lastByte == '\r' ? 1 : 0);
+        if (m_decision == Decision::Keep && length > markingline::kLongestMarking) {
+            dropCurrentLine();
+            return;
+        }
         if (m_decision == Decision::Keep) {
+            ++m_kept;
+            m_keptLength = length;
             if (m_pending.empty() || m_pending.back() != '\r')
                 m_pending.push_back('\r'); // an LF line gets its CR; a CR LF line has it
             m_pending.push_back('\n');
             if (qsizetype(m_pending.size()) >= kChunk)
                 flush();
+        }
+        m_head.clear();
+        m_column = 0;
+        m_decision = Decision::Undecided;
+    }
+
+    // The kept line being read, without a CR at its end; empty when it is too
+    // long to be held (no marking is).
+    QByteArrayView unendedLine() const
+    {
+        const qint64 at = m_lineStart - m_emitted;
+        if (at < 0)
+            return QByteArrayView();
+        QByteArrayView line(m_pending.data() + at, qsizetype(m_pending.size()) - qsizetype(at));
+        return line.endsWith('\r') ? line.chopped(1) : line;
+    }
+
+    void dropCurrentLine()
+    {
+        const qint64 keep = m_lineStart - m_emitted;
+        if (keep >= 0) {
+            m_pending.resize(std::size_t(keep));
+        } else {
+            m_out.truncate(m_lineStart);
+            m_emitted = m_lineStart;
+            m_pending.clear();
         }
         m_head.clear();
         m_column = 0;
@@ -118,7 +167,7 @@ private:
     {
         if (to - from >= kChunk) {
             flush();
-            m_out.write(from, to - from);
+            put(from, to - from);
             return;
         }
         m_pending.insert(m_pending.end(), from, to);
@@ -132,37 +181,54 @@ private:
         m_pending.insert(m_pending.end(), data, data + size);
         // Keep the last byte back: it may be the CR of this line's ending.
         if (qsizetype(m_pending.size()) > kChunk) {
-            m_out.write(m_pending.data(), qsizetype(m_pending.size()) - 1);
+            put(m_pending.data(), qsizetype(m_pending.size()) - 1);
             m_pending.erase(m_pending.begin(), m_pending.end() - 1);
         }
     }
 
     void flush()
     {
-        m_out.write(m_pending.data(), qsizetype(m_pending.size()));
+        put(m_pending.data(), qsizetype(m_pending.size()));
         m_pending.clear();
+    }
+
+    void put(const char *data, qsizetype size)
+    {
+        m_out.write(data, size);
+        m_emitted += size;
     }
 
     AtomicFileWriter &m_out;
     std::vector<char> m_pending;
     std::vector<char> m_head; // the first characters of a line not yet decided
     qsizetype m_column = 0;
+    char m_lastByte = 0;
     Decision m_decision = Decision::Undecided;
+    qint64 m_emitted = 0;       // bytes gone to m_out
+    qint64 m_lineStart = 0;     // where the kept line being read begins in the output
+    qint64 m_kept = 0;          // marking lines kept
+    qsizetype m_keptLength = 0; // the length of the last of them, without its line end
 };
 
 } // namespace
 
-void FiltrarBatidas(const QString &folder) { FiltrarBatidas(folder, kMapWindow); }
+qint64 FiltrarBatidas(const QString &folder) { return FiltrarBatidas(folder, kMapWindow); }
 
-void FiltrarBatidas(const QString &folder, qint64 mapWindow)
+qint64 FiltrarBatidas(const QString &folder, qint64 mapWindow)
 {
     const QString path = folder + hostfiles::name(hostfiles::kMarkings);
+    return filterMarkings(path, path, folder + hostfiles::name(hostfiles::kMarkingsWork), mapWindow);
+}
+
+qint64 filterMarkings(const QString &source, const QString &target, const QString &tempPath, qint64 mapWindow)
+{
+    const QString &path = source;
     if (!isRegularFile(path))
-        return;
+        return 0;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw IoError::of(IoError::Action::Open, in);
-    AtomicFileWriter out(path, folder + hostfiles::name(hostfiles::kMarkingsWork));
+    AtomicFileWriter out(target, tempPath);
     const qint64 size = in.size();
     MarkingFilter filter(out, size);
     // Mapped a window at a time: no copy of the input, and no more of it in
@@ -189,4 +255,5 @@ void FiltrarBatidas(const QString &folder, qint64 mapWindow)
     filter.finish();
     in.close();
     out.commit();
+    return filter.kept();
 }

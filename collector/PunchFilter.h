@@ -2,13 +2,18 @@
 
 #include <QString>
 
-// Replaces folder's batidas.txt with its time-marking lines only: those whose 10th
-// character is "3" (the marking record of the AFD layout). Kept lines are copied
+// Replaces folder's batidas.txt with its time-marking lines only (markingline::isMarking;
+// a last line without its ending only when it is whole). Kept lines are copied
 // unchanged, each ended by CR LF. The work goes to batidas.tmp, which takes the
 // place of batidas.txt in one rename; on any error batidas.txt is left as it was,
 // batidas.tmp is removed and IoError is raised. No batidas.txt: nothing happens.
-void FiltrarBatidas(const QString &folder);
+// How many marking lines it kept.
+qint64 FiltrarBatidas(const QString &folder);
 
 // The same, mapping mapWindow bytes of the file at a time (a multiple of 64 KiB;
 // 0 reads it without mapping). Tests use small windows so lines fall across them.
-void FiltrarBatidas(const QString &folder, qint64 mapWindow);
+qint64 FiltrarBatidas(const QString &folder, qint64 mapWindow);
+
+// The marking lines of source into target (which may be source), through
+// tempPath in target's folder: whole or not at all. None when source is missing.
+qint64 filterMarkings(const QString &source, const QString &target, const QString &tempPath, qint64 mapWindow);

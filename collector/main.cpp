@@ -2,6 +2,7 @@
 
 #include "collector/CollectorProgram.h"
 #include "shared/clock/LoadedClockLibrary.h"
+#include "shared/platform/BoundedCall.h"
 #include "shared/platform/Platform.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@
 #ifdef KRONODEX_TEST_CALL_BOUND_MS
 static constexpr std::chrono::milliseconds kCallBound{KRONODEX_TEST_CALL_BOUND_MS};
 #else
-static constexpr std::chrono::milliseconds kCallBound = TForm1::kCallBound;
+static constexpr std::chrono::milliseconds kCallBound = CollectionRun::kCallBound;
 #endif
 
 int main(int argc, char **argv)
@@ -22,5 +23,8 @@ int main(int argc, char **argv)
     auto clock = LoadedClockLibrary::load(folder);
     if (!clock.library)
         return reportUnusableClockLibrary(QApplication::arguments(), folder, clock.error);
-    return runRecKronodex(QApplication::arguments(), folder, *clock.library, &platform::sleep, kCallBound);
+    // The run's last step is the process's last act: nothing may come between
+    // it and the end that a kill could cut off (no teardown, no wait).
+    return runRecKronodex(QApplication::arguments(), folder, *clock.library,
+                          CollectionRun::Options{&platform::sleep, kCallBound, &platform::endProcessNow});
 }

@@ -106,6 +106,12 @@ void AtomicFileWriter::write(const char *data, qint64 size)
         throw IoError::of(IoError::Action::Write, m_temp);
 }
 
+void AtomicFileWriter::truncate(qint64 size)
+{
+    if (!m_temp.flush() || !m_temp.resize(size) || !m_temp.seek(size))
+        throw IoError::of(IoError::Action::Write, m_temp);
+}
+
 // The rename must be on disk too before the file counts as written.
 static void syncFolderOf(const QString &path)
 {

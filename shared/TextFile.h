@@ -48,6 +48,8 @@ public:
 
     void write(const char *data, qint64 size);
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
+    // Takes back what was written past size.
+    void truncate(qint64 size);
     void commit();
 
 private:

@@ -33,7 +33,8 @@ protected:
 
     void open(const QByteArray &argument = "7")
     {
-        window = std::make_unique<TForm1>(settings, argument, folder.path(), clock, pauses.function());
+        window = std::make_unique<TForm1>(settings, argument, folder.path(), clock,
+                                          CollectionRun::Options{pauses.function()});
         window->show();
     }
     // The timer's work, without waiting for it (and without it firing again meanwhile).
@@ -157,28 +158,38 @@ TEST_F(CollectorWindow, equipmentNumberIsTakenAsText)
     EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(folder.path()).canonicalPath());
 }
 
-TEST_F(CollectorWindow, filterRunsEvenAfterAFailedCollection)
+// A host that reads batidas.txt after every run never books the markings of
+// an earlier run, of this clock or another, as this one's.
+TEST_F(CollectorWindow, aFailedCollectionLeavesAnEmptyFile)
 {
     folder.write("batidas.txt", "000000000116122026\r\n000000002316122026080012012345672\r\n");
     clock.fallbackCode = 6;
     open();
     run();
-    EXPECT_EQ(folder.read("batidas.txt"), "000000002316122026080012012345672\r\n");
+    EXPECT_EQ(folder.read("batidas.txt"), "");
     EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollectionFailed));
 }
 
-TEST_F(CollectorWindow, filterErrorIsShownAndTheProgramEnds)
+TEST_F(CollectorWindow, aHandOverThatCannotBeWrittenIsShownAndTheMarkingsComeLater)
 {
-    folder.write("batidas.txt", "000000002316122026080012012345672\r\n");
+    const QByteArray marking = "000000002316122026080012012345672\r\n";
     ASSERT_TRUE(QDir(folder.path()).mkpath("batidas.tmp/x"));
     clock.codes = {7};
+    clock.duringCall = [&] { folder.write("batidas.txt", marking); };
     open();
     run();
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].first, dialogs::Kind::Error);
     EXPECT_EQ(status(), QStringLiteral("Recebendo Marcações")); // the outcome is not shown
     EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollectorError));
-    EXPECT_EQ(folder.read("batidas.txt"), "000000002316122026080012012345672\r\n");
+
+    ASSERT_TRUE(QDir(folder.file("batidas.tmp")).removeRecursively());
+    clock.codes = {8};
+    clock.duringCall = {};
+    open();
+    run();
+    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollected));
+    EXPECT_EQ(folder.read("batidas.txt"), marking);
 }
 
 TEST_F(CollectorWindow, runStartsByItselfAboutASecondAfterCreation)
@@ -204,11 +215,12 @@ TEST(CollectorProgram, refusedArgumentEndsWithoutTouchingClockOrFiles)
         TestFolder folder;
         DialogRecorder boxes;
         ScriptedClock clock;
-        EXPECT_EQ(runRecKronodex({"RecKronodex", argument}, folder.path(), clock, [](int) {}), kCollectorError);
+        EXPECT_EQ(runRecKronodex({"RecKronodex", argument}, folder.path(), clock, CollectionRun::Options{[](int) {}}),
+                  kCollectorError);
         EXPECT_TRUE(clock.calls.isEmpty());
         EXPECT_EQ(boxes.boxes.size(), 1);
         EXPECT_EQ(folder.entries(), (QStringList{"RecKronodex.log", "RecKronodex.log.lck"})); // the log says why
-        EXPECT_TRUE(folder.read("RecKronodex.log").contains("Aviso: N\xfamero do equipamento inv\xe1lido"));
+        EXPECT_TRUE(folder.read("RecKronodex.log").contains("Erro: N\xfamero do equipamento inv\xe1lido"));
         EXPECT_TRUE(folder.read("RecKronodex.log").endsWith("Fim: status 2\r\n"));
     }
 }
@@ -221,6 +233,6 @@ TEST(CollectorProgram, withoutArgumentReadsConfig000)
     DialogRecorder boxes;
     ScriptedClock clock;
     clock.codes = {8};
-    EXPECT_EQ(runRecKronodex({"RecKronodex"}, folder.path(), clock, [](int) {}), kCollected);
+    EXPECT_EQ(runRecKronodex({"RecKronodex"}, folder.path(), clock, CollectionRun::Options{[](int) {}}), kCollected);
     EXPECT_EQ(clock.calls.value(0), (QByteArrayList{"coletaMarcacao", "relogio-zero", "9999", "batidas.txt", "N"}));
 }

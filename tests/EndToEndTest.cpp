@@ -162,7 +162,7 @@ TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
     EquipmentSettings settings;
     ClockLibrary &library = builtClockLibrary();
     RecordedPauses pauses;
-    TForm1 window(settings, "7", folder.path(), library, pauses.function());
+    TForm1 window(settings, "7", folder.path(), library, CollectionRun::Options{pauses.function()});
     EXPECT_EQ(runCollectorWindow(window), QStringLiteral("Não existem marcações a serem coletadas"));
     EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollected));
     // Nothing new, and nothing of the earlier file: the host would book it twice,
@@ -196,7 +196,7 @@ TEST_P(SuiteFaults, failedCollectionIsReportedAndLosesNothing)
     RecordedPauses pauses;
     QElapsedTimer timer;
     timer.start();
-    TForm1 window(settings, "7", folder.path(), library, pauses.function());
+    TForm1 window(settings, "7", folder.path(), library, CollectionRun::Options{pauses.function()});
     EXPECT_EQ(runCollectorWindow(window), c.text);
     EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollectionFailed));
     EXPECT_LT(timer.elapsed(), 6 * 5000 + 3000); // six attempts, each bounded by the library's wait

@@ -73,7 +73,7 @@ protected:
         };
         RecordedPauses pauses;
         EquipmentSettings settings;
-        TForm1 window(settings, equipment, folder.path(), clock, pauses.function());
+        TForm1 window(settings, equipment, folder.path(), clock, CollectionRun::Options{pauses.function()});
         window.findChild<QTimer *>("Timer1")->stop();
         window.findChild<QPushButton *>("Button1")->click();
         return {window.exitStatus().value_or(-1), window.findChild<QLabel *>("Label2")->text()};
@@ -175,6 +175,7 @@ TEST_F(Handover, markingsOfARunWhoseFilterFailedComeLater)
 TEST_F(Handover, theLogTellsWhatEachRunDid)
 {
     EXPECT_EQ(runCollector("7", {7}, afd({marking(2)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(3), marking(4)})).first, kCollected);
     EXPECT_EQ(runCollector("7", {}).first, kCollectionFailed);
     const QByteArray log = folder.read("RecKronodex.log");
     ASSERT_TRUE(log.endsWith("\r\n"));
@@ -190,8 +191,9 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
     const auto has = [&](const QByteArray &text) { return log.contains(text); };
     EXPECT_TRUE(has("Tentativa 1 de 6: c\xf3"
                     "digo 7 (Recebido com sucesso)"));
-    EXPECT_TRUE(has("batidas.txt com 1 marca\xe7\xf5"
-                    "es para o sistema"));
+    EXPECT_TRUE(has("batidas.txt com 1 marca\xe7\xe3o para a folha de pagamento\r\n"));
+    EXPECT_TRUE(has("batidas.txt com 2 marca\xe7\xf5"
+                    "es para a folha de pagamento\r\n"));
     EXPECT_TRUE(has("Fim: status 0"));
     EXPECT_TRUE(has("Tentativa 6 de 6: c\xf3"
                     "digo 4 (Rel\xf3gio Desconectado)"));

@@ -29,7 +29,7 @@ TEST_P(Filter, keepsTheMarkingLines)
 {
     TestFolder folder;
     folder.write("batidas.txt", GetParam().in);
-    FiltrarBatidas(folder.path());
+    EXPECT_EQ(FiltrarBatidas(folder.path()), GetParam().out.count("\r\n")); // what it kept, counted as it goes
     EXPECT_EQ(folder.read("batidas.txt"), GetParam().out);
     EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});
     EXPECT_EQ(punchFilterModel(GetParam().in), GetParam().out); // the table and the model agree
@@ -48,6 +48,14 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"shortLinesDropped", "123456783\r\n3\r\n\r\n\n", ""},
         FilterCase{"lfInputGetsCrLf", "aaaaaaaaa3x\nbbbbbbbbb3y\n", "aaaaaaaaa3x\r\nbbbbbbbbb3y\r\n"},
         FilterCase{"lastLineWithoutEnding", "aaaaaaaaa3x\r\nbbbbbbbbb3y", "aaaaaaaaa3x\r\nbbbbbbbbb3y\r\n"},
+        FilterCase{"lastWholeMarkingsOfEitherLayout",
+                   "000000001316122026080012012345672\r\n"
+                   "00000000232026-12-16T08:00:00-0300123456789091A1B2",
+                   "000000001316122026080012012345672\r\n00000000232026-12-16T08:00:00-0300123456789091A1B2\r\n"},
+        FilterCase{"lastLineCutOffIsNoMarking", "000000001316122026080012012345672\r\n0000000023161220260",
+                   "000000001316122026080012012345672\r\n"},
+        FilterCase{"lineLongerThanAnyRecordIsNoMarking",
+                   "aaaaaaaaa3" + QByteArray(64 << 10, 'x') + "\r\nbbbbbbbbb3\r\n", "bbbbbbbbb3\r\n"},
         FilterCase{"crInsideALineIsKept", "aaaaaaaaa3\rx\r\n", "aaaaaaaaa3\rx\r\n"},
         FilterCase{"crAsTenthCharacter", "aaaaaaaaa\r3\r\n", ""},
         FilterCase{"windows1252AndNulKept",

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,6 +58,14 @@ std::optional<QString> replace(const QString &from, const QString &to)
         return reasonFromErrno(errno);
 #endif
     return std::nullopt;
+}
+
+std::optional<qint64> freeBytes(const QString &folder)
+{
+    const QStorageInfo storage(folder);
+    if (!storage.isValid())
+        return std::nullopt;
+    return storage.bytesAvailable();
 }
 
 } // namespace filesystem

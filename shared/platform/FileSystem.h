@@ -19,4 +19,7 @@ bool flushFolderOf(const QString &path);
 // from takes to's name at once, replacing it; the reason when it could not.
 std::optional<QString> replace(const QString &from, const QString &to);
 
+// The bytes the folder's file system has free for this user; none when it cannot tell.
+std::optional<qint64> freeBytes(const QString &folder);
+
 } // namespace filesystem

@@ -42,7 +42,7 @@ void show(QWidget *parent, Kind kind, const QString &text)
     if (unattendedCloseAfterMs > 0)
         logLine(text);
     if (currentTranscript())
-        currentTranscript()(text);
+        currentTranscript()(kind, text);
     if (currentHook()) {
         currentHook()(kind, text);
         return;

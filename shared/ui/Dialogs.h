@@ -19,7 +19,7 @@ using Hook = std::function<void(Kind kind, const QString &text)>;
 void setHook(Hook hook);
 
 // Every box's text also goes to the transcript while one is set (a log).
-using Transcript = std::function<void(const QString &text)>;
+using Transcript = std::function<void(Kind kind, const QString &text)>;
 void setTranscript(Transcript transcript);
 
 // For a program that runs with nobody at the screen: from now on every box also

@@ -3,18 +3,28 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
-// What the punch filter must do, written the plain way, to check the fast one against.
+// What the punch filter must do, written the plain way, to check the fast one against:
+// lines whose 10th character is "3", up to 64 KiB; a last line without its ending
+// only when it is as long as a marking of either layout (34, 50) or as the marking before it.
 inline QByteArray punchFilterModel(const QByteArray &in)
 {
     QByteArray out;
     QByteArrayList lines = in.split('\n');
-    if (in.endsWith('\n'))
+    const bool lastIsEnded = in.endsWith('\n');
+    if (lastIsEnded)
         lines.removeLast(); // nothing follows the last line end
-    for (QByteArray line : lines) {
+    qsizetype previous = 0;
+    for (qsizetype at = 0; at < lines.size(); ++at) {
+        QByteArray line = lines[at];
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.size() >= 10 && line[9] == '3')
-            out += line + "\r\n";
+        if (line.size() < 10 || line[9] != '3' || line.size() > (64 << 10))
+            continue;
+        const bool unended = !lastIsEnded && at == lines.size() - 1;
+        if (unended && line.size() != 34 && line.size() != 50 && line.size() != previous)
+            continue;
+        out += line + "\r\n";
+        previous = line.size();
     }
     return out;
 }

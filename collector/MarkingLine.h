@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <optional>
+
+// What counts as a time marking in a file the clock library wrote: one rule
+// for the filter, the set-aside and the hand-over.
+namespace markingline {
+
+// The marking records of the layouts a clock writes: Portaria 1510 and 671.
+inline constexpr qsizetype kPortaria1510Length = 34;
+inline constexpr qsizetype kPortaria671Length = 50;
+inline constexpr qsizetype kTypePosition = 9; // 0-based: the 10th character holds the record type
+// The hand-over holds a line in memory: a longer one is no record of any layout.
+inline constexpr qsizetype kLongestMarking = 64 << 10;
+
+// A line (without its line end) whose 10th character is "3".
+inline bool isMarking(QByteArrayView line) { return line.size() > kTypePosition && line[kTypePosition] == '3'; }
+
+// The last line of a file, when no line end follows it: a marking only when it
+// is whole, as long as a marking record of either layout or as the file's
+// other markings (sameFileLength, 0 when there were none). A shorter one is a
+// line cut off by a run that died, and reaching the host it would be a
+// marking that never was.
+inline bool isWholeUnendedMarking(QByteArrayView line, qsizetype sameFileLength)
+{
+    if (!isMarking(line))
+        return false;
+    const qsizetype length = line.size();
+    return length == kPortaria1510Length || length == kPortaria671Length ||
+           (sameFileLength > 0 && length == sameFileLength);
+}
+
+// The NSR of a marking line (positions 1 to 9), when they are digits.
+inline std::optional<qint64> nsrOf(QByteArrayView line)
+{
+    if (line.size() < kTypePosition)
+        return std::nullopt;
+    qint64 nsr = 0;
+    for (qsizetype at = 0; at < kTypePosition; ++at) {
+        const char digit = line[at];
+        if (digit < '0' || digit > '9')
+            return std::nullopt;
+        nsr = nsr * 10 + (digit - '0');
+    }
+    return nsr;
+}
+
+} // namespace markingline
