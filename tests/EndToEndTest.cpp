@@ -200,7 +200,7 @@ TEST_P(SuiteFaults, failedCollectionIsReportedAndLosesNothing)
     EXPECT_EQ(runCollectorWindow(window), c.text);
     EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollectionFailed));
     EXPECT_LT(timer.elapsed(), 6 * 5000 + 3000); // six attempts, each bounded by the library's wait
-    EXPECT_FALSE(folder.exists("batidas.txt"));
+    EXPECT_EQ(folder.read("batidas.txt"), "");   // a host that reads it books nothing
 
     startClock();
     EXPECT_EQ(collect(), kCollected);
@@ -219,7 +219,7 @@ TEST_F(Suite, collectorEndsWithAFailureStatusWhenTheClockIsDown)
     qint64 elapsed = 0;
     EXPECT_EQ(collect(&elapsed), kCollectionFailed);
     EXPECT_LT(elapsed, 10000);
-    EXPECT_FALSE(folder.exists("batidas.txt"));
+    EXPECT_EQ(folder.read("batidas.txt"), "");
 }
 
 TEST_F(Suite, anotherLibraryBesideTheProgramsReplacesOurs)
@@ -313,7 +313,7 @@ TEST_F(Suite, aSecondRunInTheSameFolderTouchesNothing)
 
 struct FileSizeCase {
     const char *name;
-    bool largeEarlierFile; // a batidas.txt over the limit is there, the clock has nothing new
+    bool largeSetAside; // markings over the limit wait, set aside by an earlier run; the clock has nothing new
     int status;
     QByteArray reason; // on standard error
 };
@@ -330,11 +330,11 @@ TEST_P(SuiteFileSizeLimit, writesPastTheLimitFailInWords)
     const FileSizeCase &c = GetParam();
     registerEmployees();
     QByteArray earlier;
-    if (c.largeEarlierFile) {
+    if (c.largeSetAside) {
         ASSERT_EQ(collect(), kCollected); // nothing left to collect
         for (int i = 0; i < 3000; ++i)
             earlier += QByteArray::number(100 + i).rightJustified(9, '0') + "3161220260800012012345672\r\n";
-        folder.write("batidas.txt", earlier);
+        folder.write("batidas007.pendentes", earlier);
     } else {
         ASSERT_TRUE(clock->punch(kPisJose, {}, 5000));
     }
@@ -349,14 +349,17 @@ TEST_P(SuiteFileSizeLimit, writesPastTheLimitFailInWords)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), c.status);
     EXPECT_TRUE(process.readAllStandardError().contains(c.reason));
-    EXPECT_EQ(folder.read("batidas.txt"), earlier);
+    if (c.largeSetAside)
+        EXPECT_EQ(folder.read("batidas007.pendentes"), earlier); // for a run that can write it
+    else
+        EXPECT_EQ(folder.read("batidas.txt"), "");
     for (const QString &entry : folder.entries())
         EXPECT_FALSE(entry.endsWith(QStringLiteral(".part")) || entry.endsWith(QStringLiteral(".tmp")))
             << entry.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SuiteFileSizeLimit,
-                         ::testing::Values(FileSizeCase{"filter", true, kCollectorError,
+                         ::testing::Values(FileSizeCase{"handover", true, kCollectorError,
                                                         "o arquivo passou do tamanho permitido"},
                                            FileSizeCase{"collection", false, kCollectionFailed, ""}),
                          CaseName());

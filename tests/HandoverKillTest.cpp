@@ -179,7 +179,8 @@ TEST_F(CollectorRuns, aLibraryThatNeverReturnsEndsTheRun)
     ASSERT_TRUE(a.emulator->punch(kPisA, {}, 3));
     EXPECT_EQ(collect("7"), 0);
     const QByteArray handed = suite.read("batidas.txt");
-    EXPECT_TRUE(handed.startsWith("000000900316122026080012012345672\r\n000000901316122026080112012345672\r\n"));
+    // In NSR order: this stand-in numbers its markings past the clock's.
+    EXPECT_TRUE(handed.endsWith("000000900316122026080012012345672\r\n000000901316122026080112012345672\r\n"));
     EXPECT_FALSE(handed.contains("000000902"));
     EXPECT_EQ(markingsByPis(handed).size(), 5);
 }

@@ -5,6 +5,7 @@
 #include "collector/CollectionOutcome.h"
 #include "collector/MarkingHandover.h"
 #include "collector/Unit1.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/ScriptedClock.h"
@@ -224,4 +225,110 @@ TEST_F(Handover, namesThatNoRunWritesAreLeftAlone)
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(40, kPisB)}));
     for (const QString &name : folder.entries())
         EXPECT_FALSE(name.endsWith(QStringLiteral(".pendentes"))) << name.toStdString();
+}
+
+namespace {
+
+// One call of a library that may not say what it did: its answer, and what it
+// wrote into batidas.txt during the call (nothing when null).
+struct Call {
+    std::int32_t code;
+    QByteArray writes;
+};
+
+struct LyingCase {
+    const char *name;
+    QList<Call> calls;
+    int status;
+    QByteArrayList handedOver; // batidas.txt of this run, then of a run answering 8
+    QByteArrayList later;
+};
+
+KRONODEX_NAMED_CASE(LyingCase)
+
+class LyingLibrary : public Handover, public ::testing::WithParamInterface<LyingCase> {
+protected:
+    int runWith(const QList<Call> &calls)
+    {
+        ScriptedClock clock;
+        clock.fallbackCode = 4;
+        for (const Call &call : calls)
+            clock.codes.append(call.code);
+        qsizetype made = 0;
+        clock.duringCall = [&] {
+            if (made < calls.size() && !calls[made].writes.isNull())
+                folder.write("batidas.txt", calls[made].writes);
+            ++made;
+        };
+        RecordedPauses pauses;
+        EquipmentSettings settings;
+        TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
+        window.findChild<QTimer *>("Timer1")->stop();
+        window.findChild<QPushButton *>("Button1")->click();
+        return window.exitStatus().value_or(-1);
+    }
+};
+
+} // namespace
+
+// What the library wrote decides, not what it answered: another clock's file
+// is never handed over as this one's, and every marking written reaches a
+// status-0 run of this number once.
+TEST_P(LyingLibrary, whatWasWrittenReachesTheHostOnce)
+{
+    EXPECT_EQ(runCollector("8", {7}, afd({marking(40, kPisB)})).first, kCollected); // the folder holds clock 8's
+    const LyingCase &c = GetParam();
+    EXPECT_EQ(runWith(c.calls), c.status);
+    EXPECT_EQ(folder.read("batidas.txt"), lines(c.handedOver));
+    EXPECT_EQ(runWith({{8, {}}}), kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines(c.later));
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LyingLibrary,
+    ::testing::Values(LyingCase{"aSevenThatWritesNothingIsNothingNew", {{7, {}}}, kCollected, {}, {}},
+                      LyingCase{"anEightThatWroteMarkingsHandsThemOver",
+                                {{8, afd({marking(2), marking(3)})}},
+                                kCollected,
+                                {marking(2), marking(3)},
+                                {}},
+                      LyingCase{"failuresThatWroteAndThenAnEight",
+                                {{6, afd({marking(2)})}, {4, afd({marking(2), marking(3)})}, {8, {}}},
+                                kCollected,
+                                {marking(2), marking(3)},
+                                {}},
+                      LyingCase{"sixFailuresThatWroteWaitForTheNextRun",
+                                {{6, afd({marking(2)})}, {6, afd({marking(3)})}, {6, {}}, {6, {}}, {6, {}}, {6, {}}},
+                                kCollectionFailed,
+                                {},
+                                {marking(2), marking(3)}},
+                      LyingCase{"aSevenOverAnEmptyFileIsNothingNew", {{7, ""}}, kCollected, {}, {}}),
+    CaseName());
+
+// Markings come in NSR order and, after a lost confirmation, again: what was
+// set aside merges with them, each once. A file out of order is handed over
+// as it is, repeats and all, and nothing is lost.
+TEST_F(Handover, setAsideFilesMergeInNsrOrderOrComeAsTheyAre)
+{
+    killedAfterDelivery("007", afd({marking(2), marking(4)}));
+    killedAfterDelivery("007", afd({marking(2), marking(3), marking(4), marking(5)}));
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(5), marking(6)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4), marking(5), marking(6)}));
+
+    killedAfterDelivery("007", afd({marking(9), marking(8)}));
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(8), marking(10)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(9), marking(8), marking(8), marking(10)}));
+}
+
+// The last line a killed run left without its line end: a marking when it is
+// whole, none when it was cut off.
+TEST_F(Handover, aWholeLastLineIsAMarkingACutOneIsNot)
+{
+    killedAfterDelivery("007", lines({marking(2)}) + marking(3));
+    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
+    killedAfterDelivery("007", lines({marking(4)}) + marking(5).chopped(1));
+    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
 }
