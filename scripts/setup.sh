@@ -11,6 +11,7 @@ if [ ${#packages[@]} -eq 0 ]; then
     libgtest-dev
     clang libclang-rt-14-dev
     ccache clang-format shellcheck
+    strace
   )
 fi
 

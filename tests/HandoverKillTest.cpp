@@ -2,6 +2,7 @@
 // another equipment number in between: every marking of clock 7 reaches a
 // status-0 batidas.txt of 7, and none reaches one of 8.
 
+#include "shared/platform/ExclusiveLock.h"
 #include "tests/support/BuiltClockLibrary.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/TestFolder.h"
@@ -183,4 +184,52 @@ TEST_F(CollectorRuns, aLibraryThatNeverReturnsEndsTheRun)
     EXPECT_TRUE(handed.endsWith("000000900316122026080012012345672\r\n000000901316122026080112012345672\r\n"));
     EXPECT_FALSE(handed.contains("000000902"));
     EXPECT_EQ(markingsByPis(handed).size(), 5);
+}
+
+// After the run's last change of the folder, the process ends at once: a kill
+// can fall in no window where the host would see no status 0 while the next
+// run starts over. Traced with strace, also while another process holds the log.
+TEST_F(CollectorRuns, theLastStepIsTheProcesssLastAct)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("strace"), {QStringLiteral("-V")});
+    if (!probe.waitForFinished() || probe.exitCode() != 0)
+        GTEST_SKIP() << "strace is not installed";
+    Clock a;
+    startClock(a, kPisA, "Config007.ini");
+    for (const bool logHeld : {false, true}) {
+        SCOPED_TRACE(logHeld ? "the log held by another process" : "the log free");
+        ASSERT_TRUE(a.emulator->punch(kPisA, {}, 20));
+        std::unique_ptr<ExclusiveLock> otherLogWriter;
+        if (logHeld)
+            otherLogWriter = ExclusiveLock::tryTake(suite.file("RecKronodex.log.lck"));
+        const QString trace = suite.file("trace.txt");
+        EXPECT_EQ(collect("7",
+                          {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-ttt"), QStringLiteral("-e"),
+                           QStringLiteral("trace=unlink,unlinkat,rename,renameat,renameat2,write,"
+                                          "openat,ftruncate,exit_group"),
+                           QStringLiteral("-o"), trace}),
+                  0);
+        otherLogWriter.reset();
+        const QByteArrayList lines = suite.read("trace.txt").split('\n');
+        qsizetype last = -1, end = -1;
+        for (qsizetype at = 0; at < lines.size(); ++at) {
+            if (lines[at].contains("coleta007.andamento\"") && lines[at].contains("unlink"))
+                last = at;
+            if (lines[at].contains("exit_group(0)"))
+                end = at;
+        }
+        ASSERT_GE(last, 0) << "the record was never removed";
+        ASSERT_GT(end, last);
+        const auto timeOf = [](const QByteArray &line) { return line.split(' ').value(2).toDouble(); };
+        EXPECT_LT(timeOf(lines[end]) - timeOf(lines[last]), 0.001) << lines[last].toStdString() << "\n"
+                                                                   << lines[end].toStdString();
+        for (qsizetype at = last + 1; at < end; ++at)
+            EXPECT_FALSE(lines[at].contains("unlink") || lines[at].contains("rename") ||
+                         lines[at].contains("O_CREAT") || lines[at].contains("ftruncate") ||
+                         lines[at].contains(" write("))
+                << lines[at].toStdString();
+        EXPECT_TRUE(suite.read("RecKronodex.log").endsWith("Fim: status 0\r\n"));
+        QFile::remove(trace);
+    }
 }
