@@ -88,11 +88,11 @@ CollectionRun::Outcome CollectionRun::collect(const std::function<void(const QSt
         m_handedOver = true;
         outcome.kind = Outcome::Kind::Collected;
         outcome.handedOver = merged.written;
-        outcome.setAsideHandedOver = merged.fromFirst;
+        outcome.setAsideHandedOver = merged.fromEarlier;
         m_log.write(QStringLiteral("batidas.txt com %1 para a folha de pagamento%2")
                         .arg(markingsCount(merged.written),
-                             merged.fromFirst > 0
-                                 ? QStringLiteral(" (%1 de coleta anterior)").arg(markingsCount(merged.fromFirst))
+                             merged.fromEarlier > 0
+                                 ? QStringLiteral(" (%1 de coleta anterior)").arg(markingsCount(merged.fromEarlier))
                                  : QString()));
         return outcome;
     } catch (const KronodexError &error) {

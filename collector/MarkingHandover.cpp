@@ -1,10 +1,12 @@
 #include "collector/MarkingHandover.h"
 
+#include "collector/PunchFilter.h"
 #include "shared/Cp1252.h"
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
+#include "shared/platform/FileSystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +21,8 @@ const QString kRecordPrefix = QStringLiteral("coleta");
 const QString kRecordSuffix = QStringLiteral(".andamento");
 const QString kSetAsidePrefix = QStringLiteral("batidas");
 const QString kSetAsideSuffix = QStringLiteral(".pendentes");
+const QString kDeliveredSuffix = QStringLiteral(".entregues");
+const QString kNewSuffix = QStringLiteral(".novo");
 const QByteArray kUnderWay = QByteArrayLiteral("coleta em andamento");
 constexpr qint64 kLongestRecord = 4096;
 
@@ -121,7 +125,22 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
         if (isRegularFile(markings) && QFileInfo(markings).size() > 0 &&
             !isUnchangedSinceEarlierRecord(content, markings))
             replaceFile(markings, leftover.nextSetAsidePath());
+        // That run never reported: what a host has had is as it was.
+        removeFile(leftover.newDeliveredPath());
         removeFile(leftover.recordPath());
+    }
+    // A run that reported, whose last step left its list of what a host has
+    // had under the new name: it takes the name now.
+    dir.setNameFilters({kSetAsidePrefix + QLatin1Char('*') + kDeliveredSuffix + kNewSuffix});
+    for (const QString &name : dir.entryList()) {
+        const QString equipment = name.mid(kSetAsidePrefix.size(), name.size() - kSetAsidePrefix.size() -
+                                                                       kDeliveredSuffix.size() - kNewSuffix.size());
+        bool encodable = false;
+        const QByteArray number = cp1252::fromUnicode(equipment, &encodable);
+        if (!encodable || !isEquipmentNumberOfARun(number))
+            continue;
+        const MarkingHandover reported(folder, number);
+        replaceFile(reported.newDeliveredPath(), reported.deliveredPath());
     }
 }
 
@@ -147,11 +166,51 @@ bool MarkingHandover::setAsideWhatTheLibraryWrote()
     return true;
 }
 
+QString MarkingHandover::deliveredPath() const { return m_folder + kSetAsidePrefix + m_equipment + kDeliveredSuffix; }
+
+QString MarkingHandover::newDeliveredPath() const { return deliveredPath() + kNewSuffix; }
+
 MergedMarkings MarkingHandover::handOver()
 {
-    AtomicFileWriter out(markingsPath(m_folder), m_folder + hostfiles::name(hostfiles::kMarkingsWork));
-    const MergedMarkings merged = mergeMarkings(setAsideFiles(), m_earlierFiles, out);
-    out.commit();
+    MarkingSources sources{setAsideFiles(), m_earlierFiles, {}};
+    if (sources.files.isEmpty()) { // nothing new: what a host has had stays as it is
+        handNothingOver();
+        return {};
+    }
+    // What the clock sent in this run starts at its mark: the lines a host has
+    // had below it will never come again.
+    std::optional<qint64> firstFresh, firstOfAll;
+    for (qsizetype index = 0; index < sources.files.size(); ++index)
+        if (const std::optional<qint64> first = firstMarkingNsr(sources.files[index])) {
+            firstOfAll = std::min(firstOfAll.value_or(*first), *first);
+            if (index >= m_earlierFiles)
+                firstFresh = std::min(firstFresh.value_or(*first), *first);
+        }
+    const bool haveDelivered = isRegularFile(deliveredPath());
+    const std::optional<qint64> lastDelivered = haveDelivered ? lastMarkingNsr(deliveredPath()) : std::nullopt;
+    const bool deliveredMatter = haveDelivered && (!lastDelivered || !firstOfAll || *firstOfAll <= *lastDelivered);
+    if (deliveredMatter)
+        sources.delivered = deliveredPath();
+    // Usually the clock is past everything a host had: what it has now is
+    // just this hand-over, a second name of batidas.txt, and the old list is
+    // never read (whatever its size).
+    const bool onlyThisHandOver = !haveDelivered || (firstFresh && lastDelivered && *firstFresh > *lastDelivered);
+
+    const QString markings = markingsPath(m_folder);
+    AtomicFileWriter out(markings, m_folder + hostfiles::name(hostfiles::kMarkingsWork));
+    MergedMarkings merged;
+    if (onlyThisHandOver) {
+        merged = mergeMarkings(sources, out, nullptr, 0);
+        out.commit();
+        QFile::remove(newDeliveredPath());
+        if (!filesystem::hardLink(markings, newDeliveredPath()))
+            filterMarkings(markings, newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"), 0);
+    } else {
+        AtomicFileWriter delivered(newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"));
+        merged = mergeMarkings(sources, out, &delivered, firstFresh.value_or(0));
+        delivered.commit();
+        out.commit();
+    }
     return merged;
 }
 

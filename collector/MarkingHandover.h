@@ -20,8 +20,12 @@
 // - a later run that finds the record of a run that did not end sets that
 //   run's batidas.txt aside in the same way;
 // - a status-0 run of the number writes batidas.txt from everything set
-//   aside for it, in NSR order, each marking once; only its very last step
-//   removes the record, after what was set aside.
+//   aside for it, in NSR order, each marking once, none that a host has had
+//   since the clock's mark last moved (batidas<N>.entregues: a clock whose
+//   confirmation was lost sends the same markings again); only its very last
+//   step removes the record, after what was set aside. That step is what
+//   makes the new list of what a host has had (batidas<N>.entregues.novo) the
+//   list: the next run renames it.
 //
 // Each step renames, writes or removes whole files, so a kill at any instant
 // leaves a state that the next run completes; at worst a marking comes again,
@@ -53,6 +57,8 @@ public:
 
 private:
     QString recordPath() const;
+    QString deliveredPath() const;     // what a host has had since the clock's mark last moved
+    QString newDeliveredPath() const;  // the same after this run, until it reports
     QStringList setAsideFiles() const; // in the order they were set aside
     QString nextSetAsidePath() const;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -140,74 +141,176 @@ void advance(Head &head)
     head.nsr = *nsr;
 }
 
-MergedMarkings merged(const QStringList &sources, qsizetype firstCount, Output &out)
+Head opened(const QString &path)
 {
-    std::vector<Head> heads;
-    for (const QString &source : sources) {
-        heads.push_back({std::make_unique<MarkingReader>(source)});
-        advance(heads.back());
-    }
-    MergedMarkings result;
-    qint64 groupNsr = -1;
-    std::vector<QByteArray> group; // the lines written with groupNsr
-    for (;;) {
-        Head *least = nullptr;
-        qsizetype leastIndex = 0;
-        for (qsizetype index = 0; index < qsizetype(heads.size()); ++index)
-            if (!heads[index].done && (!least || heads[index].nsr < least->nsr)) {
-                least = &heads[index];
-                leastIndex = index;
-            }
-        if (!least)
-            return result;
-        if (least->nsr != groupNsr) {
-            group.clear();
-            groupNsr = least->nsr;
-        }
-        const QByteArrayView line = least->reader->line();
-        if (std::find(group.begin(), group.end(), line) == group.end()) {
-            out.line(line);
-            group.emplace_back(line.data(), line.size());
-            ++result.written;
-            if (leastIndex < firstCount)
-                ++result.fromFirst;
-        }
-        advance(*least);
-    }
+    Head head{std::make_unique<MarkingReader>(path)};
+    advance(head);
+    return head;
 }
 
-MergedMarkings concatenated(const QStringList &sources, qsizetype firstCount, Output &out)
+class Merge {
+public:
+    Merge(const MarkingSources &sources, Output &out, Output *delivered, qint64 forgetBelow)
+        : m_earlierCount(sources.earlierCount), m_out(out), m_deliveredOut(delivered), m_forgetBelow(forgetBelow)
+    {
+        for (const QString &file : sources.files)
+            m_heads.push_back(opened(file));
+        if (!sources.delivered.isEmpty())
+            m_delivered = opened(sources.delivered);
+    }
+
+    MergedMarkings run()
+    {
+        MergedMarkings result;
+        for (;;) {
+            const qsizetype next = leastHead();
+            if (next < 0)
+                break;
+            Head &head = m_heads[std::size_t(next)];
+            if (head.nsr != m_groupNsr)
+                startGroup(head.nsr);
+            const QByteArrayView line = head.reader->line();
+            if (std::find(m_group.begin(), m_group.end(), line) == m_group.end()) {
+                m_out.line(line);
+                if (m_deliveredOut)
+                    m_deliveredOut->line(line);
+                m_group.emplace_back(line.data(), line.size());
+                ++result.written;
+                if (next < m_earlierCount)
+                    ++result.fromEarlier;
+            }
+            advance(head);
+        }
+        passDeliveredBelow(std::numeric_limits<qint64>::max());
+        return result;
+    }
+
+private:
+    qsizetype leastHead() const
+    {
+        qsizetype least = -1;
+        for (qsizetype index = 0; index < qsizetype(m_heads.size()); ++index)
+            if (!m_heads[std::size_t(index)].done &&
+                (least < 0 || m_heads[std::size_t(index)].nsr < m_heads[std::size_t(least)].nsr))
+                least = index;
+        return least;
+    }
+
+    // The lines of nsr handed over so far: the delivered ones first.
+    void startGroup(qint64 nsr)
+    {
+        m_group.clear();
+        m_groupNsr = nsr;
+        passDeliveredBelow(nsr);
+        while (m_delivered.reader && !m_delivered.done && m_delivered.nsr == nsr) {
+            const QByteArrayView line = m_delivered.reader->line();
+            m_group.emplace_back(line.data(), line.size());
+            keepDelivered(line, nsr);
+            advance(m_delivered);
+        }
+    }
+
+    void passDeliveredBelow(qint64 nsr)
+    {
+        while (m_delivered.reader && !m_delivered.done && m_delivered.nsr < nsr) {
+            keepDelivered(m_delivered.reader->line(), m_delivered.nsr);
+            advance(m_delivered);
+        }
+    }
+
+    void keepDelivered(QByteArrayView line, qint64 nsr)
+    {
+        if (m_deliveredOut && nsr >= m_forgetBelow)
+            m_deliveredOut->line(line);
+    }
+
+    qsizetype m_earlierCount;
+    Output &m_out;
+    Output *m_deliveredOut;
+    qint64 m_forgetBelow;
+    std::vector<Head> m_heads;
+    Head m_delivered;
+    qint64 m_groupNsr = -1;
+    std::vector<QByteArray> m_group; // the lines of m_groupNsr handed over
+};
+
+MergedMarkings concatenated(const MarkingSources &sources, Output &out)
 {
     MergedMarkings result;
-    for (qsizetype index = 0; index < sources.size(); ++index) {
-        MarkingReader reader(sources[index]);
+    result.inOrder = false;
+    for (qsizetype index = 0; index < sources.files.size(); ++index) {
+        MarkingReader reader(sources.files[index]);
         while (reader.next()) {
             out.line(reader.line());
             ++result.written;
-            if (index < firstCount)
-                ++result.fromFirst;
+            if (index < sources.earlierCount)
+                ++result.fromEarlier;
         }
     }
     return result;
+}
+
+std::optional<qint64> nsrOfFirstLine(const QString &path)
+{
+    MarkingReader reader(path);
+    if (!reader.next())
+        return std::nullopt;
+    return markingline::nsrOf(reader.line());
 }
 
 } // namespace
 
-MergedMarkings mergeMarkings(const QStringList &sources, qsizetype firstCount, AtomicFileWriter &out)
+MergedMarkings mergeMarkings(const MarkingSources &sources, AtomicFileWriter &out, AtomicFileWriter *deliveredOut,
+                             qint64 forgetBelow)
 {
     {
         Output output(out);
+        std::optional<Output> delivered;
+        if (deliveredOut)
+            delivered.emplace(*deliveredOut);
         try {
-            const MergedMarkings result = merged(sources, firstCount, output);
+            const MergedMarkings result = Merge(sources, output, delivered ? &*delivered : nullptr, forgetBelow).run();
             output.flush();
+            if (delivered)
+                delivered->flush();
             return result;
         } catch (const NotInOrder &) {
         }
     }
-    // What was written goes: the sources come again, as they are.
+    // What was written goes: the files come again, as they are. Nothing then
+    // tells what a host has had: at worst a marking comes again.
     out.truncate(0);
+    if (deliveredOut)
+        deliveredOut->truncate(0);
     Output output(out);
-    const MergedMarkings result = concatenated(sources, firstCount, output);
+    const MergedMarkings result = concatenated(sources, output);
     output.flush();
     return result;
+}
+
+std::optional<qint64> firstMarkingNsr(const QString &path) { return nsrOfFirstLine(path); }
+
+std::optional<qint64> lastMarkingNsr(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IoError::of(IoError::Action::Open, file);
+    constexpr qint64 kTail = 4096;
+    if (!file.seek(std::max<qint64>(0, file.size() - kTail)))
+        throw IoError::of(IoError::Action::Read, file);
+    const QByteArray tail = file.read(kTail);
+    if (file.error() != QFileDevice::NoError)
+        throw IoError::of(IoError::Action::Read, file);
+    // The last whole line whose 10th character is a "3", within the tail.
+    QByteArrayList lines = tail.split('\n');
+    lines.removeLast(); // after the last line end, or a line that may not be whole
+    const qsizetype firstWhole = file.size() <= kTail ? 0 : 1; // the tail may start inside a line
+    for (qsizetype at = lines.size() - 1; at >= firstWhole; --at) {
+        QByteArray line = lines[at];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (markingline::isMarking(line))
+            return markingline::nsrOf(line);
+    }
+    return std::nullopt;
 }

@@ -3,19 +3,37 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class AtomicFileWriter;
 
-// The hand-over's marking lines (markingline.h) from files a clock library
-// wrote, set aside in the order they came.
-struct MergedMarkings {
-    qint64 written = 0;   // marking lines written
-    qint64 fromFirst = 0; // how many of them came from the first firstCount sources
+// What the hand-over merges: the files a clock library wrote, set aside in the
+// order they came, and the lines handed over already.
+struct MarkingSources {
+    QStringList files;
+    qsizetype earlierCount = 0; // of them, set aside before this run called the library
+    QString delivered;          // marking lines a host has had since the clock's mark last moved; empty: none
 };
 
-// Writes to out the marking lines of sources, each ended by CR LF: in NSR
-// order, an exact repeat of a line already written dropped, as the clock sends
-// its markings in NSR order and sends them again when its confirmation was lost.
-// Memory stays bounded: only the lines of one NSR are held. Where a source
-// is not in NSR order, the sources are written one after the other as they
-// are, repeats and all. Raises IoError.
-MergedMarkings mergeMarkings(const QStringList &sources, qsizetype firstCount, AtomicFileWriter &out);
+struct MergedMarkings {
+    qint64 written = 0;     // marking lines written
+    qint64 fromEarlier = 0; // how many of them came from the earlier files
+    bool inOrder = true;    // false: the files came as they are
+};
+
+// Writes to out the marking lines (markingline.h) of sources.files, each ended
+// by CR LF: in NSR order, a line already written or among the delivered ones
+// dropped, as the clock sends its markings in NSR order and sends them again
+// when its confirmation was lost. deliveredOut (may be null) gets what a host
+// has had once this is handed over: the delivered lines of NSR forgetBelow and
+// up, the clock being past the others, and every line written. Memory stays
+// bounded: only the lines of one NSR are held. Where a file is not in NSR
+// order, the files are written one after the other as they are, repeats and
+// all, and deliveredOut is left empty. Raises IoError.
+MergedMarkings mergeMarkings(const MarkingSources &sources, AtomicFileWriter &out, AtomicFileWriter *deliveredOut,
+                             qint64 forgetBelow);
+
+// The NSR of a file's first marking line, read from its start; of its last,
+// read from its end. None without one, or when it holds no NSR.
+std::optional<qint64> firstMarkingNsr(const QString &path);
+std::optional<qint64> lastMarkingNsr(const QString &path);

@@ -97,6 +97,8 @@ protected:
         names.removeAll("batidas.txt");
         names.removeAll("RecKronodex.log");
         names.removeAll("RecKronodex.log.lck");
+        // What a host has had stays, for the clock that sends it again.
+        names.removeIf([](const QString &name) { return name.contains(QStringLiteral(".entregues")); });
         return names;
     }
 };
@@ -331,4 +333,52 @@ TEST_F(Handover, aWholeLastLineIsAMarkingACutOneIsNot)
     killedAfterDelivery("007", lines({marking(4)}) + marking(5).chopped(1));
     EXPECT_EQ(runCollector("7", {8}).first, kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
+}
+
+QByteArray markingAt(int nsr, const QByteArray &dateTime)
+{
+    return QByteArray::number(nsr).rightJustified(9, '0') + "3" + dateTime + kPisA;
+}
+
+// A confirmation that never reached the clock: it sends the same markings
+// again, and a host that reads after status 0 gets each once. A clock whose
+// NSRs start over loses nothing: only the very same line is dropped.
+TEST_F(Handover, markingsSentAgainAfterALostConfirmationComeOnce)
+{
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3), marking(4)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
+    EXPECT_EQ(runCollector("8", {7}, afd({marking(2, kPisB)})).first, kCollected); // another clock's are its own
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2, kPisB)}));
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(5)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(5)}));
+    const QByteArray startedOver = markingAt(2, "171220260900");
+    EXPECT_EQ(runCollector("7", {7}, afd({startedOver})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({startedOver}));
+}
+
+// A run killed after it wrote the hand-over, before its last step, never
+// reported: its markings come again, and are not taken for ones a host has
+// had. Killed after its last step, it reported: they do not come again.
+TEST_F(Handover, whatAHostHasHadChangesOnlyWithTheLastStep)
+{
+    const auto killedAfterHandOver = [&](const QByteArrayList &markings, bool afterLastStep) {
+        MarkingHandover run(folder.path(), "007");
+        MarkingHandover::setAsideLeftovers(folder.path());
+        run.begin();
+        folder.write("batidas.txt", afd(markings));
+        ASSERT_TRUE(run.setAsideWhatTheLibraryWrote());
+        run.handOver();
+        if (afterLastStep) {
+            run.removeSetAside();
+            ASSERT_TRUE(run.removeRecord());
+        }
+    };
+    killedAfterHandOver({marking(2), marking(3)}, false);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
+
+    killedAfterHandOver({marking(4)}, true);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(4), marking(5)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(5)}));
 }
