@@ -1,0 +1,171 @@
+// The whole collection run (CollectionRun: our library collecting from the
+// emulator over loopback, the set-aside, the hand-over, the host's file whole
+// on disk) beside a durable grep and a durable copy of an AFD of the same
+// size, with the previous batidas.txt in place as hosts leave it; a run with
+// nothing new over a large previous file beside one over a one-line file;
+// and the peak extra memory of handing over markings set aside by killed runs
+// (there the library is a copy of a generated AFD, so that the figures are
+// the hand-over's own).
+//
+//   bench_handover [MARKINGS] [FOLDER]     (defaults: 1000000, a temporary folder)
+
+#include "bench/PeakMemory.h"
+#include "collector/CollectionRun.h"
+#include "shared/HostFiles.h"
+#include "shared/RunLog.h"
+#include "shared/platform/Platform.h"
+#include "tests/support/BuiltClockLibrary.h"
+#include "tests/support/Emulator.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+// A library whose collection is a copy of source into the file it is given (none: nothing new).
+class CopyingClock final : public ClockLibrary {
+public:
+    QString source;
+    std::int32_t cadastroEmpresa(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                                 const QByteArray &, const QByteArray &, const QByteArray &) override
+    {
+        return 0;
+    }
+    std::int32_t cadastroFuncionario(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
+                                     const QByteArray &, const QByteArray &) override
+    {
+        return 0;
+    }
+    std::int32_t coletaMarcacao(const QByteArray &, const QByteArray &, const QByteArray &fileName,
+                                const QByteArray &) override
+    {
+        if (source.isEmpty())
+            return 8;
+        QFile::remove(QString::fromLocal8Bit(fileName));
+        return QFile::copy(source, QString::fromLocal8Bit(fileName)) ? 7 : 6;
+    }
+};
+
+void generate(const QString &path, qint64 markings, qint64 firstNsr)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write("0000000001" + QByteArray(222, '0') + "\r\n");
+    QByteArray block;
+    for (qint64 nsr = firstNsr; nsr < firstNsr + markings; ++nsr) {
+        block += QByteArray::number(nsr).rightJustified(9, '0') + "3161220260800012012345672\r\n";
+        if (block.size() > (1 << 20)) {
+            file.write(block);
+            block.clear();
+        }
+    }
+    file.write(block + "999999999" + QByteArray(45, '0') + "9\r\n");
+}
+
+void shell(const QString &command)
+{
+    if (QProcess::execute(QStringLiteral("sh"), {QStringLiteral("-c"), command}) != 0)
+        qFatal("failed: %s", qPrintable(command));
+}
+
+double seconds(const std::function<void()> &work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// One unattended run of clock 7 in folder, to its last step.
+int collect(const QString &folder, ClockLibrary &clock, const QByteArray &port = {})
+{
+    EquipmentSettings settings;
+    settings.Caminho = folder;
+    settings.NumEquip = "007";
+    settings.IP = "127.0.0.1";
+    settings.Porta = port;
+    RunLog log;
+    CollectionRun run(settings, "007", clock, log, CollectionRun::Options{[](int) {}});
+    QDir::setCurrent(folder);
+    const CollectionRun::Outcome outcome = run.collect([](const QString &) {});
+    run.finish(outcome.exitStatus());
+    return outcome.exitStatus();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const qint64 markings = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
+    QTemporaryDir temporary;
+    const QString folder = QDir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.path()).absolutePath() + '/';
+    QDir().mkpath(folder);
+    const QString afd = folder + QStringLiteral("afd.txt"), next = folder + QStringLiteral("afd2.txt");
+    generate(afd, markings, 2);
+    generate(next, markings, 2 + markings);
+    const double megabytes = QFileInfo(afd).size() / 1e6;
+
+    // The steady state: the previous collection's batidas.txt is in place.
+    Emulator emulator(folder + QStringLiteral("relogio"));
+    ClockLibrary &library = builtClockLibrary();
+    library.cadastroFuncionario("127.0.0.1", emulator.port(), "I", "12012345672", "Jos\xe9", "00000001");
+    const auto punch = [&] {
+        constexpr qint64 kPerRequest = 1000000; // the emulator's cap on one punch request
+        for (qint64 done = 0; done < markings; done += kPerRequest)
+            if (!emulator.punch("12012345672", {}, int(std::min(kPerRequest, markings - done))))
+                qFatal("punch failed: %s", qPrintable(emulator.log()));
+    };
+    punch();
+    collect(folder, library, emulator.port());
+    punch();
+    resetPeakMemory();
+    const double memoryBefore = peakMemoryMiB();
+    const double run = seconds([&] { collect(folder, library, emulator.port()); });
+    const double runMemory = peakMemoryMiB() - memoryBefore;
+    const double grep = seconds([&] {
+        shell(QStringLiteral("cp '%1' '%2in.txt' && LC_ALL=C grep -a '^.........3' '%2in.txt' > '%2grep.tmp' && "
+                             "sync '%2grep.tmp' && mv '%2grep.tmp' '%2grep.txt'")
+                  .arg(next, folder));
+    });
+    const double copy = seconds(
+        [&] { shell(QStringLiteral("cp '%1' '%2copy.txt' && sync '%2copy.txt'").arg(next, folder)); });
+    std::printf("%lld markings, %.0f MB of AFD, the previous batidas.txt in place\n", markings, megabytes);
+    std::printf("%-34s %8.3f s\n", "collect and hand over", run);
+    std::printf("%-34s %8.3f s\n", "durable grep (cp, grep, sync, mv)", grep);
+    std::printf("%-34s %8.3f s\n", "durable copy (cp, sync)", copy);
+    std::printf("run vs durable grep: %.2f (goal: at most 0.60)\n", run / grep);
+    std::printf("run vs durable copy: %.2f (goal: at most 1.25)\n", run / copy);
+    std::printf("run's peak extra memory: %.1f MiB (goal: under 32 MiB)\n\n", runMemory);
+
+    // Nothing new, over the large file the last run left and over a one-line one.
+    CopyingClock clock;
+    const double overLarge = seconds([&] { collect(folder, clock); });
+    QFile::remove(folder + "batidas.txt");
+    shell(QStringLiteral("head -c 36 '%1' > '%2batidas.txt'").arg(next, folder));
+    const double overSmall = seconds([&] { collect(folder, clock); });
+    std::printf("nothing new over a %.0f MB batidas.txt: %.3f s; over a one-line one: %.3f s; %.0f ms more "
+                "(goal: at most 150 ms)\n\n",
+                megabytes, overLarge, overSmall, (overLarge - overSmall) * 1000);
+
+    // Killed runs left the markings set aside twice over (a lost confirmation), then a new collection.
+    QFile::copy(afd, folder + "batidas007.pendentes");
+    QFile::copy(afd, folder + "batidas007.pendentes.2");
+    QFile::remove(folder + "batidas007.entregues");
+    clock.source = next;
+    resetPeakMemory();
+    const double setAsideBefore = peakMemoryMiB();
+    const double handOver = seconds([&] { collect(folder, clock); });
+    std::printf("%lld markings set aside twice and %lld new, handed over in %.3f s; peak extra memory %.1f MiB "
+                "(goal: within 32 MiB of a plain collection, %.1f MiB)\n",
+                markings, markings, handOver, peakMemoryMiB() - setAsideBefore, runMemory);
+    return 0;
+}
