@@ -85,6 +85,7 @@ double seconds(const std::function<void()> &work)
 }
 
 // One unattended run of clock 7 in folder, to its last step.
+// How many markings it handed over.
 int collect(const QString &folder, ClockLibrary &clock, const QByteArray &port = {})
 {
     EquipmentSettings settings;
@@ -97,7 +98,9 @@ int collect(const QString &folder, ClockLibrary &clock, const QByteArray &port =
     QDir::setCurrent(folder);
     const CollectionRun::Outcome outcome = run.collect([](const QString &) {});
     run.finish(outcome.exitStatus());
-    return outcome.exitStatus();
+    if (outcome.exitStatus() != 0)
+        qFatal("the run ended with status %d", outcome.exitStatus());
+    return int(outcome.handedOver);
 }
 
 } // namespace
@@ -129,7 +132,10 @@ int main(int argc, char **argv)
     punch();
     resetPeakMemory();
     const double memoryBefore = peakMemoryMiB();
-    const double run = seconds([&] { collect(folder, library, emulator.port()); });
+    int handed = 0;
+    const double run = seconds([&] { handed = collect(folder, library, emulator.port()); });
+    if (handed != markings)
+        qFatal("%d markings handed over, not %lld", handed, markings);
     const double runMemory = peakMemoryMiB() - memoryBefore;
     const double grep = seconds([&] {
         shell(QStringLiteral("cp '%1' '%2in.txt' && LC_ALL=C grep -a '^.........3' '%2in.txt' > '%2grep.tmp' && "

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,7 +22,8 @@ constexpr qsizetype kChunk = 1 << 20;
 // The marking lines of one file, one at a time, without their line ends.
 class MarkingReader {
 public:
-    explicit MarkingReader(const QString &path) : m_file(path)
+    explicit MarkingReader(const QString &path)
+        : m_file(path), m_buffer(std::size_t(kChunk + markingline::kLongestMarking + 1))
     {
         if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw IoError::of(IoError::Action::Open, m_file);
@@ -31,8 +33,8 @@ public:
     bool next()
     {
         for (;;) {
-            const char *const begin = m_buffer.constData() + m_at;
-            const char *const end = m_buffer.constData() + m_buffer.size();
+            const char *const begin = m_buffer.data() + m_at;
+            const char *const end = m_buffer.data() + m_size;
             const auto *newline = static_cast<const char *>(std::memchr(begin, '\n', std::size_t(end - begin)));
             if (!newline) {
                 if (m_atEnd)
@@ -40,7 +42,7 @@ public:
                 refill();
                 continue;
             }
-            m_at = newline + 1 - m_buffer.constData();
+            m_at = newline + 1 - m_buffer.data();
             if (m_skipping) { // the rest of a line too long to be a marking
                 m_skipping = false;
                 continue;
@@ -62,7 +64,7 @@ private:
     bool lastLine(const char *begin, const char *end)
     {
         QByteArrayView line(begin, end - begin);
-        m_at = m_buffer.size();
+        m_at = m_size;
         if (line.endsWith('\r'))
             line.chop(1);
         if (m_skipping || line.isEmpty() || !markingline::isWholeUnendedMarking(line, m_markingLength))
@@ -74,23 +76,23 @@ private:
     // Keeps the unfinished line and reads on; a line longer than any marking is skipped.
     void refill()
     {
-        m_buffer.remove(0, m_at);
+        std::memmove(m_buffer.data(), m_buffer.data() + m_at, std::size_t(m_size - m_at));
+        m_size -= m_at;
         m_at = 0;
-        if (m_buffer.size() > markingline::kLongestMarking) {
-            m_buffer.clear();
+        if (m_size > markingline::kLongestMarking) {
+            m_size = 0;
             m_skipping = true;
         }
-        const qsizetype kept = m_buffer.size();
-        m_buffer.resize(kept + kChunk);
-        const qint64 got = m_file.read(m_buffer.data() + kept, kChunk);
+        const qint64 got = m_file.read(m_buffer.data() + m_size, kChunk);
         if (got < 0)
             throw IoError::of(IoError::Action::Read, m_file);
-        m_buffer.resize(kept + qsizetype(got));
+        m_size += qsizetype(got);
         m_atEnd = got == 0;
     }
 
     QFile m_file;
-    QByteArray m_buffer;
+    std::vector<char> m_buffer; // one chunk, after what is left of a line
+    qsizetype m_size = 0;
     qsizetype m_at = 0;
     bool m_atEnd = false;
     bool m_skipping = false;
@@ -101,24 +103,52 @@ private:
 // Lines gathered into large writes.
 class Output {
 public:
-    explicit Output(AtomicFileWriter &out) : m_out(out) { m_buffer.reserve(kChunk + markingline::kLongestMarking); }
-    ~Output() = default;
+    explicit Output(AtomicFileWriter &out)
+        : m_out(out), m_buffer(std::size_t(kChunk + markingline::kLongestMarking + 2))
+    {
+    }
     void line(QByteArrayView line)
     {
-        m_buffer.append(line.data(), line.size());
-        m_buffer.append("\r\n", 2);
-        if (m_buffer.size() >= kChunk)
+        std::memcpy(m_buffer.data() + m_used, line.data(), std::size_t(line.size()));
+        m_used += line.size();
+        m_buffer[std::size_t(m_used++)] = '\r';
+        m_buffer[std::size_t(m_used++)] = '\n';
+        if (m_used >= kChunk)
             flush();
     }
     void flush()
     {
-        m_out.write(m_buffer.constData(), m_buffer.size());
-        m_buffer.clear();
+        m_out.write(m_buffer.data(), m_used);
+        m_used = 0;
     }
 
 private:
     AtomicFileWriter &m_out;
-    QByteArray m_buffer;
+    std::vector<char> m_buffer;
+    qsizetype m_used = 0;
+};
+
+// The lines handed over with one NSR: usually one, held without an allocation each.
+class Group {
+public:
+    void clear() { m_size = 0; }
+    bool contains(QByteArrayView line) const
+    {
+        for (std::size_t at = 0; at < m_size; ++at)
+            if (QByteArrayView(m_lines[at].data(), qsizetype(m_lines[at].size())) == line)
+                return true;
+        return false;
+    }
+    void add(QByteArrayView line)
+    {
+        if (m_size == m_lines.size())
+            m_lines.emplace_back();
+        m_lines[m_size++].assign(line.data(), std::size_t(line.size()));
+    }
+
+private:
+    std::vector<std::string> m_lines;
+    std::size_t m_size = 0;
 };
 
 struct NotInOrder {};
@@ -170,11 +200,11 @@ public:
             if (head.nsr != m_groupNsr)
                 startGroup(head.nsr);
             const QByteArrayView line = head.reader->line();
-            if (std::find(m_group.begin(), m_group.end(), line) == m_group.end()) {
+            if (!m_group.contains(line)) {
                 m_out.line(line);
                 if (m_deliveredOut)
                     m_deliveredOut->line(line);
-                m_group.emplace_back(line.data(), line.size());
+                m_group.add(line);
                 ++result.written;
                 if (next < m_earlierCount)
                     ++result.fromEarlier;
@@ -204,7 +234,7 @@ private:
         passDeliveredBelow(nsr);
         while (m_delivered.reader && !m_delivered.done && m_delivered.nsr == nsr) {
             const QByteArrayView line = m_delivered.reader->line();
-            m_group.emplace_back(line.data(), line.size());
+            m_group.add(line);
             keepDelivered(line, nsr);
             advance(m_delivered);
         }
@@ -231,7 +261,7 @@ private:
     std::vector<Head> m_heads;
     Head m_delivered;
     qint64 m_groupNsr = -1;
-    std::vector<QByteArray> m_group; // the lines of m_groupNsr handed over
+    Group m_group; // the lines of m_groupNsr handed over
 };
 
 MergedMarkings concatenated(const MarkingSources &sources, Output &out)
