@@ -7,6 +7,7 @@
 #include "tests/support/Emulator.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -15,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <random>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -232,4 +235,111 @@ TEST_F(CollectorRuns, theLastStepIsTheProcesssLastAct)
         EXPECT_TRUE(suite.read("RecKronodex.log").endsWith("Fim: status 0\r\n"));
         QFile::remove(trace);
     }
+}
+
+namespace {
+
+// A file system of its own, of size megabytes, mounted over folder for as long as it lives.
+class SmallDisk {
+public:
+    SmallDisk(const QString &folder, int megabytes) : m_folder(folder)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"),
+                    {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                     QStringLiteral("size=%1m").arg(megabytes), QStringLiteral("tmpfs"), folder});
+        m_mounted = mount.waitForFinished() && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
+    }
+    bool mounted() const { return m_mounted; }
+    bool grow(int megabytes)
+    {
+        return QProcess::execute(QStringLiteral("mount"),
+                                 {QStringLiteral("-o"), QStringLiteral("remount,size=%1m").arg(megabytes), m_folder}) ==
+               0;
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
+} // namespace
+
+// A large collection left by a killed run takes no space to set aside, so it
+// stops no run of another clock; a run that cannot write says the disk is
+// full; once space returns, every marking reaches its own clock's status-0 file.
+TEST(CollectorDiskSlow, aFullDiskStopsNoOtherClockAndLosesNothing)
+{
+    TestFolder place;
+    const QString suitePath = place.file("suite");
+    ASSERT_TRUE(QDir().mkpath(suitePath));
+    SmallDisk disk(suitePath, 60);
+    if (!disk.mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    const QString suite = suitePath + QLatin1Char('/');
+    for (const char *file : {"RecKronodex", "libKronodex.so"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/") + file, suite + file));
+    ClockLibrary &library = builtClockLibrary();
+    TestFolder dataA, dataB;
+    Emulator a(dataA.file("relogio")), b(dataB.file("relogio"));
+    for (const auto &[emulator, pis, settings] :
+         {std::tuple{&a, kPisA, "Config007.ini"}, std::tuple{&b, kPisB, "Config008.ini"}}) {
+        QFile file(suite + settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("127.0.0.1\r\n\r\n" + emulator->port() + "\r\n");
+        ASSERT_EQ(library.cadastroFuncionario("127.0.0.1", emulator->port(), "I", pis, "Nome", "00000001"), 13);
+    }
+    constexpr int kMarkingsA = 1000000; // 36 MB of AFD
+    ASSERT_TRUE(a.punch(kPisA, {}, kMarkingsA));
+    ASSERT_TRUE(b.punch(kPisB, {}, 50));
+    const auto run = [&](const char *equipment, QByteArray *errors = nullptr) {
+        QProcess process;
+        process.start(suite + "RecKronodex", {QString::fromLatin1(equipment)});
+        EXPECT_TRUE(process.waitForFinished(120000));
+        if (errors)
+            *errors = process.readAllStandardError();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+    const auto read = [&](const QString &name) {
+        QFile file(suite + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // Clock 7's run killed once the clock has let go of its markings, before it could hand them over.
+    QProcess killed;
+    killed.start(suite + "RecKronodex", {QStringLiteral("7")});
+    ASSERT_TRUE(a.waitForLog(QStringLiteral("coletaMarcacao -> 7"), 1, 60000));
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished());
+
+    EXPECT_EQ(run("8"), 0);
+    EXPECT_EQ(markingsByPis(read("batidas.txt")).count(kPisB), 50);
+
+    // The disk full: clock 7's hand-over cannot be written.
+    {
+        QFile filler(suite + "filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    QByteArray errors;
+    EXPECT_EQ(run("7", &errors), 2);
+    EXPECT_TRUE(errors.contains("n\xc3\xa3o h\xc3\xa1 espa\xc3\xa7o no disco")) << errors.toStdString();
+    EXPECT_TRUE(read("RecKronodex.log").contains("n\xe3o h\xe1 espa\xe7o no disco"));
+
+    // Space returns: the filler goes, and the disk grows by what the hand-over needs.
+    ASSERT_TRUE(QFile::remove(suite + "filler"));
+    ASSERT_TRUE(disk.grow(120));
+    EXPECT_EQ(run("7", &errors), 0) << errors.toStdString();
+    const auto markings = markingsByPis(read("batidas.txt"));
+    EXPECT_EQ(markings.count(kPisA), kMarkingsA);
+    const QList<quint64> nsrs = markings.values(kPisA);
+    EXPECT_EQ(QSet<quint64>(nsrs.begin(), nsrs.end()).size(), kMarkingsA); // each once
+    EXPECT_EQ(markings.count(kPisB), 0);
 }
