@@ -72,39 +72,43 @@ QMultiMap<QByteArray, quint64> markingsByPis(const QByteArray &file)
 
 } // namespace
 
-TEST_F(CollectorRuns, killedBetweenTheLibrarysSevenAndItsExitNothingIsLost)
+class CollectorKills : public CollectorRuns, public ::testing::WithParamInterface<bool> {};
+
+// Runs of two clocks in one folder, killed at random once the clock has let
+// go of the markings (the hand-over, the outcome's two seconds, the last
+// step), with new markings between, and with the library's confirmations
+// reaching the clock or never: a host that reads batidas.txt only after a run
+// that ended with status 0 gets every marking of each clock once, from runs of
+// its own number.
+TEST_P(CollectorKills, killedAtRandomAfterTheLibrarysSevenEveryMarkingComesOnce)
 {
+    const bool confirmationsLost = GetParam();
     Clock a, b;
     startClock(a, kPisA, "Config007.ini");
     startClock(b, kPisB, "Config008.ini");
-    std::mt19937 random(20261217);
-    quint64 punchedA = 0;
-    QSet<quint64> receivedA;
+    if (confirmationsLost) {
+        a.emulator->restart({QStringLiteral("--lose-confirmations")});
+        b.emulator->restart({QStringLiteral("--lose-confirmations")});
+    }
+    std::mt19937 random(confirmationsLost ? 20261218 : 20261217);
+    QMap<QByteArray, quint64> punched;
+    QMap<QByteArray, QMultiMap<quint64, QByteArray>> received; // by PIS, the NSRs and the run's number
     int kills = 0;
-    // A strict host: it reads batidas.txt only after a run that ended with status 0.
-    auto hostReads = [&](const QString &equipment) {
+    const auto hostReads = [&](const char *equipment) {
         const auto markings = markingsByPis(suite.read("batidas.txt"));
-        if (equipment == "7") {
-            for (const quint64 nsr : markings.values(kPisA))
-                receivedA.insert(nsr);
-        } else {
-            EXPECT_FALSE(markings.contains(kPisA)) << "markings of clock 7 in a run of 8";
-        }
+        for (auto marking = markings.cbegin(); marking != markings.cend(); ++marking)
+            received[marking.key()].insert(marking.value(), equipment);
     };
-
-    const QString confirmed = QStringLiteral("coletaMarcacao -> 7");
-    for (int trial = 0; trial < 8; ++trial) {
-        const int count = std::uniform_int_distribution<int>(200, 20000)(random);
-        ASSERT_TRUE(a.emulator->punch(kPisA, {}, count));
-        punchedA += quint64(count);
-
-        const int before = int(a.emulator->log().count(confirmed));
+    // A run of equipment, killed at random once its clock let go of the markings.
+    const auto runPerhapsKilled = [&](Clock &clock, const char *equipment) {
+        // The clock has let go once it was asked to confirm, whether or not the confirmation arrives.
+        const QString sent = confirmationsLost ? QStringLiteral("confirmação perdida")
+                                               : QStringLiteral("coletaMarcacao -> 7");
+        const int before = int(clock.emulator->log().count(sent));
         QProcess run;
-        run.start(suite.file("RecKronodex"), {QStringLiteral("7")});
+        run.start(suite.file("RecKronodex"), {QString::fromLatin1(equipment)});
         ASSERT_TRUE(run.waitForStarted());
-        // Once the clock has let go of the markings: the filter, the hand-over,
-        // the outcome's two seconds or the last step.
-        ASSERT_TRUE(a.emulator->waitForLog(confirmed, before + 1, 60000));
+        ASSERT_TRUE(clock.emulator->waitForLog(sent, before + 1, 60000));
         QThread::msleep(std::uniform_int_distribution<unsigned>(0, 2600)(random));
         if (run.state() == QProcess::Running) {
             ::kill(pid_t(run.processId()), SIGKILL);
@@ -112,25 +116,49 @@ TEST_F(CollectorRuns, killedBetweenTheLibrarysSevenAndItsExitNothingIsLost)
         }
         ASSERT_TRUE(run.waitForFinished(60000));
         if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
-            hostReads("7");
+            hostReads(equipment);
+    };
 
+    for (int trial = 0; trial < 8; ++trial) {
+        const int count = std::uniform_int_distribution<int>(200, 20000)(random);
+        ASSERT_TRUE(a.emulator->punch(kPisA, {}, count));
+        punched[kPisA] += quint64(count);
+        runPerhapsKilled(a, "007");
         ASSERT_TRUE(b.emulator->punch(kPisB, {}, 50));
-        ASSERT_EQ(collect("8"), 0);
-        hostReads("8");
-        if (trial % 3 == 2) { // and one with nothing new for 8
+        punched[kPisB] += 50;
+        if (trial % 2 == 1) {
+            runPerhapsKilled(b, "008");
+        } else {
             ASSERT_EQ(collect("8"), 0);
-            hostReads("8");
+            hostReads("008");
         }
     }
-    ASSERT_EQ(collect("7"), 0);
-    hostReads("7");
+    for (const char *equipment : {"007", "008"}) { // a last run of each, for what the kills left
+        ASSERT_EQ(collect(QString::fromLatin1(equipment)), 0);
+        hostReads(equipment);
+    }
 
     EXPECT_GT(kills, 0);
-    int lost = 0;
-    for (quint64 nsr = 2; nsr < punchedA + 2; ++nsr) // NSR 1 is the employee's registration
-        lost += !receivedA.contains(nsr);
-    EXPECT_EQ(lost, 0) << "of " << punchedA << " markings; runs killed: " << kills;
+    for (const QByteArray &pis : {kPisA, kPisB}) {
+        SCOPED_TRACE(pis.toStdString());
+        const QByteArray own = pis == kPisA ? "007" : "008";
+        int lost = 0, repeated = 0, elsewhere = 0;
+        for (quint64 nsr = 2; nsr < punched[pis] + 2; ++nsr) { // NSR 1 is the employee's registration
+            const QList<QByteArray> runs = received[pis].values(nsr);
+            lost += runs.isEmpty();
+            repeated += runs.size() > 1;
+            elsewhere += int(runs.count() - runs.count(own));
+        }
+        EXPECT_EQ(lost, 0) << "of " << punched[pis] << " markings; runs killed: " << kills;
+        EXPECT_EQ(repeated, 0) << "of " << punched[pis] << " markings; runs killed: " << kills;
+        EXPECT_EQ(elsewhere, 0) << "handed over by a run of the other clock";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Confirmations, CollectorKills, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("lost") : std::string("kept");
+                         });
 
 // A lock file that another user created (read-only to us) blocks nobody: the
 // next user's run collects.

@@ -155,6 +155,10 @@ std::optional<std::string> ClockServer::answer(const wire::Message &request, std
             return result(code);
         }
         case wire::kConfirmacao: {
+            if (m_faults.loseConfirmations) { // as if it never arrived: the mark stays, no answer comes
+                logRequest("confirmação perdida", -1);
+                return std::nullopt;
+            }
             const auto nsr = wire::decimalField(f[0]);
             // Any NSR the clock has sent out, on this connection or on an
             // earlier one that broke off after whole parts.

@@ -26,6 +26,7 @@ struct Faults {
     std::chrono::milliseconds delay{0};        // before every answer
     std::chrono::milliseconds confirmDelay{0}; // before answering a confirmation, once it is kept
     BadAfd badAfd = BadAfd::None;              // a data answer without records, or a trailer that lies
+    bool loseConfirmations = false;            // confirmations never reach the clock: it sends the same again
     std::uint64_t partBytes = kPartBytes;
 };
 

@@ -33,6 +33,7 @@ const char *const kUsage =
     "uso: SimKronodex [--listen ENDEREÇO] [--port PORTA] [--port-file ARQUIVO] [--data PASTA]\n"
     "                 [--silent] [--refuse-writes] [--drop-after BYTES] [--delay MS]\n"
     "                 [--confirm-delay MS] [--bad-afd empty|trailer] [--part-bytes BYTES]\n"
+    "                 [--lose-confirmations]\n"
     "     SimKronodex punch [--host ENDEREÇO] --port PORTA --pis PIS [--at \"DD/MM/AAAA HH:MM\"] [--count N]\n"
     "     SimKronodex adjust [--host ENDEREÇO] --port PORTA --to \"DD/MM/AAAA HH:MM\"\n"
     "     SimKronodex seed --data PASTA [--exports PASTA]\n"
@@ -73,6 +74,8 @@ int runClock(int argc, char **argv)
             faults.silent = true;
         } else if (option == "--refuse-writes") {
             faults.refuseWrites = true;
+        } else if (option == "--lose-confirmations") {
+            faults.loseConfirmations = true;
         } else if (option == "--listen" && hasValue) {
             address = argv[++i];
         } else if (option == "--port" && hasValue) {
