@@ -2,6 +2,7 @@
 
 #include "configurator/TypingLimit.h"
 #include "shared/Cp1252.h"
+#include "shared/Errors.h"
 #include "shared/Formata.h"
 #include "shared/platform/Platform.h"
 #include "shared/ui/Dialogs.h"
@@ -98,10 +99,18 @@ void TfrmConfig::FormCreate(const QByteArray &firstArgument, const QString &exec
     m_settings.NumEquip = equipmentNumberFromInteger(firstArgument);
     m_settings.Caminho = executableFolder;
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
-    ConfigLer(m_settings, ConfigReadMode::KeepEquipmentNumber);
-    m_addressLimit->setText(cp1252::toUnicode(m_settings.IP));
-    txtNUMEQUIP->setText(cp1252::toUnicode(m_settings.NumEquip));
-    m_portLimit->setText(cp1252::toUnicode(m_settings.Porta));
+    const auto show = [this] {
+        m_addressLimit->setText(cp1252::toUnicode(m_settings.IP));
+        txtNUMEQUIP->setText(cp1252::toUnicode(m_settings.NumEquip));
+        m_portLimit->setText(cp1252::toUnicode(m_settings.Porta));
+    };
+    try {
+        ConfigLer(m_settings, ConfigReadMode::KeepEquipmentNumber);
+    } catch (const SettingsFileError &) {
+        show(); // nothing of the file: what is typed now replaces it
+        throw;
+    }
+    show();
 }
 
 void TfrmConfig::cmdCONCLUIRClick()

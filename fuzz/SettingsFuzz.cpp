@@ -2,6 +2,7 @@
 
 #include "fuzz/MemoryFolder.h"
 #include "shared/EquipmentSettings.h"
+#include "shared/Errors.h"
 
 #include <QFile>
 
@@ -19,7 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     file.write(reinterpret_cast<const char *>(data), qint64(size));
     file.close();
-    ConfigLer(settings, ConfigReadMode::ClearAll);
+    try {
+        ConfigLer(settings, ConfigReadMode::ClearAll);
+    } catch (const SettingsFileError &) {
+        return 0; // refused whole: nothing was taken
+    }
     for (const QByteArray *value : {&settings.IP, &settings.NumEquip, &settings.Porta})
         if (value->contains('\n'))
             __builtin_trap();

@@ -1,5 +1,6 @@
 #include "sender/uKronodex.h"
 
+#include "shared/Errors.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
 #include "shared/platform/Platform.h"
@@ -53,7 +54,12 @@ void TfrmEnvia::FormCreate(const QByteArray &firstArgument, const QString &execu
     // Emptied at every start, so the host only ever reads this run's acceptances.
     createEmptyFile(m_settings.pathOf(hostfiles::name(hostfiles::kAcceptedEmployees)));
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
-    ConfigLer(m_settings, ConfigReadMode::KeepEquipmentNumber);
+    try {
+        ConfigLer(m_settings, ConfigReadMode::KeepEquipmentNumber);
+    } catch (const SettingsFileError &) {
+        m_settingsRefused = true; // its box says why; nothing may go to a clock
+        throw;
+    }
 }
 
 void TfrmEnvia::showEvent(QShowEvent *event)
@@ -69,6 +75,9 @@ void TfrmEnvia::FormShow()
 {
     if (!isRegularFile(m_settings.configFilePath())) {
         dialogs::show(this, dialogs::Kind::Error, QStringLiteral("Arquivo de configurações não encontrado"));
+        m_startupFailed = true;
+        close();
+    } else if (m_settingsRefused) {
         m_startupFailed = true;
         close();
     }

@@ -46,4 +46,5 @@ private:
     QListWidget *lst;
     bool m_shown = false;
     bool m_startupFailed = false;
+    bool m_settingsRefused = false;
 };

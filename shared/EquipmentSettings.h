@@ -29,17 +29,20 @@ enum class ConfigReadMode { KeepEquipmentNumber, ClearAll };
 // Equipment number from the first argument. The integer form (sender and
 // configurator) raises ConversionError on a text that is not a whole number; the
 // text form (collector) raises UnsafeArgumentError on a text that could lead a
-// file name out of the working folder.
+// file name out of the working folder, or holds a character Windows-1252 lacks.
 QByteArray equipmentNumberFromInteger(const QByteArray &argument);
 QByteArray equipmentNumberFromText(const QByteArray &argument);
 
-// The first command-line argument as Windows-1252 bytes; none when it is missing.
+// The first command-line argument as Windows-1252 bytes, a character it lacks
+// as "?" (which both forms above refuse); none when it is missing.
 std::optional<QByteArray> firstArgument(const QStringList &arguments);
 
 QString configFileName(const QByteArray &numEquip);
 
-// Reads IP, NumEquip and Porta from the settings file; a missing file leaves them
-// as cleared, an empty line leaves the value before it.
+// Reads IP, NumEquip and Porta from the settings file's first three lines; a
+// missing file leaves them as cleared, an empty line leaves the value before it.
+// A line over 64 KiB or one holding a control character raises
+// SettingsFileError, and nothing of the file is taken.
 void ConfigLer(EquipmentSettings &settings, ConfigReadMode mode);
 
 // Rewrites the settings file with IP, NumEquip and Porta, whole or not at all.

@@ -45,8 +45,15 @@ IoError IoError::of(Action action, const QFileDevice &file)
 }
 
 UnsafeArgumentError::UnsafeArgumentError(const QByteArray &argument)
-    : KronodexError(QStringLiteral("Número do equipamento inválido: '%1'. Informe apenas o número, "
-                                   "sem pastas, barras ou caracteres de controle.")
+    : KronodexError(QStringLiteral("Número do equipamento inválido: '%1'. Informe apenas o número, sem pastas, "
+                                   "barras, caracteres de controle ou caracteres fora do Windows-1252 "
+                                   "(mostrados como '?').")
                         .arg(cp1252::toUnicode(argument)))
+{
+}
+
+SettingsFileError::SettingsFileError(const QString &path, int line, const QString &value, const QString &problem)
+    : KronodexError(QStringLiteral("O arquivo de configurações '%1' não pode ser usado: a linha %2 (%3) %4.")
+                        .arg(QDir::toNativeSeparators(path), QString::number(line), value, problem))
 {
 }

@@ -39,3 +39,11 @@ class UnsafeArgumentError : public KronodexError {
 public:
     explicit UnsafeArgumentError(const QByteArray &argument);
 };
+
+// A settings file whose lines cannot be taken as they are.
+class SettingsFileError : public KronodexError {
+public:
+    // line counts from 1; value names what it holds ("endereço"); problem says
+    // what is wrong with it ("tem ...").
+    SettingsFileError(const QString &path, int line, const QString &value, const QString &problem);
+};

@@ -5,6 +5,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 static QString displayPath(const QString &path) { return QDir::toNativeSeparators(path); }
 
 static const QString kEmptyName = QStringLiteral("nome de arquivo vazio");
@@ -17,6 +19,15 @@ LineReader::LineReader(const QString &path) : m_file(path)
         throw IoError::of(IoError::Action::Open, m_file);
 }
 
+static void chopLineEnd(QByteArray &line)
+{
+    if (line.endsWith('\n')) {
+        line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+}
+
 bool LineReader::next(QByteArray &line)
 {
     line = m_file.readLine();
@@ -24,11 +35,23 @@ bool LineReader::next(QByteArray &line)
         throw IoError::of(IoError::Action::Read, m_file);
     if (line.isEmpty())
         return false; // only the end gives an empty read: a blank line still holds its LF
-    if (line.endsWith('\n')) {
-        line.chop(1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
+    chopLineEnd(line);
+    return true;
+}
+
+bool LineReader::next(QByteArray &line, qint64 maxLength)
+{
+    // Room for one byte more than allowed and a CR LF, and readLine's NUL.
+    line.resize(maxLength + 4);
+    const qint64 read = m_file.readLine(line.data(), line.size());
+    if (m_file.error() != QFileDevice::NoError)
+        throw IoError::of(IoError::Action::Read, m_file);
+    line.resize(std::max<qint64>(read, 0));
+    if (line.isEmpty())
+        return false;
+    chopLineEnd(line);
+    if (line.size() > maxLength)
+        line.truncate(maxLength + 1);
     return true;
 }
 

@@ -11,6 +11,10 @@ class LineReader {
 public:
     explicit LineReader(const QString &path); // raises IoError when it cannot open
     bool next(QByteArray &line);              // false at the end; raises IoError on a read error
+    // The same, reading at most maxLength bytes of the line before its ending: a
+    // longer line comes as its first maxLength + 1 bytes, and the reader then
+    // stands inside it.
+    bool next(QByteArray &line, qint64 maxLength);
 
 private:
     QFile m_file;

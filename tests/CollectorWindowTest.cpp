@@ -210,8 +210,9 @@ TEST_F(CollectorWindow, runStartsByItselfAboutASecondAfterCreation)
 TEST(CollectorProgram, refusedArgumentEndsWithoutTouchingClockOrFiles)
 {
     CurrentDirectory restoredAfterwards;
-    for (const QString &argument : {QStringLiteral("../7"), QStringLiteral("..\\7"), QStringLiteral(".."),
-                                    QStringLiteral("."), QStringLiteral("7\n"), QStringLiteral("/tmp/x")}) {
+    for (const QString &argument :
+         {QStringLiteral("../7"), QStringLiteral("..\\7"), QStringLiteral(".."), QStringLiteral("."),
+          QStringLiteral("7\n"), QStringLiteral("/tmp/x"), QString::fromUtf8("\u0667\u0667"), QStringLiteral("7?")}) {
         TestFolder folder;
         DialogRecorder boxes;
         ScriptedClock clock;
@@ -235,4 +236,28 @@ TEST(CollectorProgram, withoutArgumentReadsConfig000)
     clock.codes = {8};
     EXPECT_EQ(runRecKronodex({"RecKronodex"}, folder.path(), clock, CollectionRun::Options{[](int) {}}), kCollected);
     EXPECT_EQ(clock.calls.value(0), (QByteArrayList{"coletaMarcacao", "relogio-zero", "9999", "batidas.txt", "N"}));
+}
+
+TEST(CollectorProgram, refusedSettingsFileEndsWithoutTouchingClockOrFiles)
+{
+    CurrentDirectory restoredAfterwards;
+    for (const QByteArray &settings :
+         {QByteArray("10.0.0.1\0.9\r\n007\r\n7510\r\n", 22), QByteArray(65537, '1') + "\r\n007\r\n7510\r\n"}) {
+        TestFolder folder;
+        folder.write("Config007.ini", settings);
+        folder.write("batidas.txt", "000000001300000000000000000000000\r\n");
+        DialogRecorder boxes;
+        ScriptedClock clock;
+        EXPECT_EQ(runRecKronodex({"RecKronodex", "7"}, folder.path(), clock, [](int) {}), kCollectorError);
+        EXPECT_TRUE(clock.calls.isEmpty());
+        ASSERT_EQ(boxes.texts().size(), 1);
+        EXPECT_TRUE(
+            boxes.texts()[0].contains(QStringLiteral("Config007.ini' não pode ser usado: a linha 1 (endereço)")))
+            << boxes.texts()[0].toStdString();
+        EXPECT_EQ(folder.read("Config007.ini"), settings);
+        EXPECT_EQ(folder.read("batidas.txt"), "000000001300000000000000000000000\r\n");
+        EXPECT_EQ(folder.entries(),
+                  (QStringList{"Config007.ini", "RecKronodex.log", "RecKronodex.log.lck", "batidas.txt"}));
+        EXPECT_TRUE(folder.read("RecKronodex.log").endsWith("Fim: status 2\r\n"));
+    }
 }

@@ -162,6 +162,26 @@ TEST_F(ConfiguratorWindow, argumentThatIsNotANumber)
     EXPECT_TRUE(folder.entries().isEmpty());
 }
 
+TEST_F(ConfiguratorWindow, refusedSettingsFileIsSaidAndCanBeReplaced)
+{
+    const QByteArray refused = QByteArray(65537, '1') + "\r\n007\r\n7510\r\n";
+    folder.write("Config007.ini", refused);
+    open();
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].endsWith(
+        QStringLiteral("não pode ser usado: a linha 1 (endereço) tem mais de 65.536 caracteres.")))
+        << boxes.texts()[0].toStdString();
+    EXPECT_EQ(boxes.boxes.value(0).first, dialogs::Kind::Error);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(line("txtIP")->text(), "");
+    EXPECT_EQ(line("txtNUMEQUIP")->text(), "007");
+    EXPECT_EQ(folder.read("Config007.ini"), refused);
+    type("txtIP", "10.0.0.1");
+    type("Edit1", "7510");
+    click("cmdCONCLUIR");
+    EXPECT_EQ(folder.read("Config007.ini"), "10.0.0.1\r\n007\r\n7510\r\n");
+}
+
 TEST_F(ConfiguratorWindow, layoutAndCaptions)
 {
     open();

@@ -6,6 +6,7 @@
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -55,19 +56,99 @@ static const auto clearAll = ConfigReadMode::ClearAll;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfigLerTest,
-    ::testing::Values(ReadCase{"crlf", "10.0.0.5\r\n012\r\n3000\r\n", keep, "10.0.0.5", "012", "3000"},
-                      ReadCase{"lf", "relogio.local\n012\n3000\n", clearAll, "relogio.local", "012", "3000"},
-                      ReadCase{"noFinalLineEnd", "a\r\nb\r\nc", keep, "a", "b", "c"},
-                      ReadCase{"oneLineKeeps", "10.0.0.5", keep, "10.0.0.5", "007", "1"},
-                      ReadCase{"oneLineClears", "10.0.0.5\r\n", clearAll, "10.0.0.5", "", ""},
-                      ReadCase{"emptyLinesLeaveValues", "\r\n\r\n\r\n", keep, "", "007", "1"},
-                      ReadCase{"emptyFirstLine", "\r\n012\r\n", clearAll, "", "012", ""},
-                      ReadCase{"missingFileKeeps", QByteArray(), keep, "", "007", "1"},
-                      ReadCase{"missingFileClears", QByteArray(), clearAll, "", "", ""},
-                      ReadCase{"bytesUntouched", "rel\xf3gio \x80\r\n  7 \r\n\t\r\n", keep, "rel\xf3gio \x80", "  7 ",
-                               "\t"},
-                      ReadCase{"loneCrIsText", "a\rb\r\n", keep, "a\rb", "007", "1"}),
+    ::testing::Values(
+        ReadCase{"crlf", "10.0.0.5\r\n012\r\n3000\r\n", keep, "10.0.0.5", "012", "3000"},
+        ReadCase{"lf", "relogio.local\n012\n3000\n", clearAll, "relogio.local", "012", "3000"},
+        ReadCase{"noFinalLineEnd", "a\r\nb\r\nc", keep, "a", "b", "c"},
+        ReadCase{"oneLineKeeps", "10.0.0.5", keep, "10.0.0.5", "007", "1"},
+        ReadCase{"oneLineClears", "10.0.0.5\r\n", clearAll, "10.0.0.5", "", ""},
+        ReadCase{"emptyLinesLeaveValues", "\r\n\r\n\r\n", keep, "", "007", "1"},
+        ReadCase{"emptyFirstLine", "\r\n012\r\n", clearAll, "", "012", ""},
+        ReadCase{"missingFileKeeps", QByteArray(), keep, "", "007", "1"},
+        ReadCase{"missingFileClears", QByteArray(), clearAll, "", "", ""},
+        ReadCase{"bytesUntouched", "rel\xf3gio \x80\r\n  7 \r\n 3000 \r\n", keep, "rel\xf3gio \x80", "  7 ", " 3000 "},
+        ReadCase{"lineOf64KiB", QByteArray(65536, 'a') + "\r\n", keep, QByteArray(65536, 'a'), "007", "1"},
+        ReadCase{"onlyThreeLinesCount", "a\r\nb\r\nc\r\n" + QByteArray(70000, 'x') + QByteArray("\0\r\n", 3), keep, "a",
+                 "b", "c"}),
     CaseName());
+
+namespace {
+
+struct RefusedCase {
+    const char *name;
+    QByteArray file;
+    const char *where;   // the line and its value
+    const char *problem; // how the message ends
+};
+
+KRONODEX_NAMED_CASE(RefusedCase)
+
+class ConfigLerRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+} // namespace
+
+// Nothing of a refused file is taken: the address is cleared as before any
+// read, the rest keeps what it held.
+TEST_P(ConfigLerRefuses, aLineTooLongOrHoldingAControlCharacter)
+{
+    const RefusedCase &c = GetParam();
+    TestFolder folder;
+    folder.write("Config007.ini", c.file);
+    EquipmentSettings settings = settingsIn(folder);
+    settings.IP = "stale";
+    settings.Porta = "1";
+    try {
+        ConfigLer(settings, ConfigReadMode::KeepEquipmentNumber);
+        FAIL() << "taken";
+    } catch (const SettingsFileError &error) {
+        EXPECT_EQ(error.message(), QStringLiteral("O arquivo de configurações '%1' não pode ser usado: a linha %2 %3.")
+                                       .arg(QDir::toNativeSeparators(folder.file("Config007.ini")),
+                                            QString::fromUtf8(c.where), QString::fromUtf8(c.problem)));
+    }
+    EXPECT_EQ(settings.IP, "");
+    EXPECT_EQ(settings.NumEquip, "007");
+    EXPECT_EQ(settings.Porta, "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigLerRefuses,
+    ::testing::Values(
+        RefusedCase{"nulInTheAddress", QByteArray("10.0.0.1\0.9\r\n007\r\n7510\r\n", 22), "1 (endereço)",
+                    "tem um caractere de controle (código 0)"},
+        RefusedCase{"nulInThePort", QByteArray("10.0.0.1\r\n007\r\n75\0\r\n", 19), "3 (porta)",
+                    "tem um caractere de controle (código 0)"},
+        RefusedCase{"tabAsThePort", "10.0.0.1\r\n007\r\n\t\r\n", "3 (porta)",
+                    "tem um caractere de controle (código 9)"},
+        RefusedCase{"loneCrInTheAddress", "a\rb\r\n", "1 (endereço)", "tem um caractere de controle (código 13)"},
+        RefusedCase{"escapeInTheNumber",
+                    "a\r\n0\x1b"
+                    "7\r\n",
+                    "2 (número do equipamento)", "tem um caractere de controle (código 27)"},
+        RefusedCase{"deleteAtTheEnd", "a\r\n7\r\n7510\x7f", "3 (porta)", "tem um caractere de controle (código 127)"},
+        RefusedCase{"firstLineOver64KiB", QByteArray(65537, 'a') + "\r\n7\r\n", "1 (endereço)",
+                    "tem mais de 65.536 caracteres"},
+        RefusedCase{"lastLineOver64KiBWithoutLineEnd", "a\r\n7\r\n" + QByteArray(65537, '7'), "3 (porta)",
+                    "tem mais de 65.536 caracteres"},
+        RefusedCase{"crLfPastTheBound", QByteArray(65536, 'a') + "b\r\n", "1 (endereço)",
+                    "tem mais de 65.536 caracteres"}),
+    CaseName());
+
+// A file of any size costs one bounded line: a gigabyte on one line is refused
+// without being read whole.
+TEST(ConfigLer, aGigabyteOnOneLineIsRefusedUnread)
+{
+    TestFolder folder;
+    {
+        QFile file(folder.file("Config007.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write("relogio") == 7 && file.resize(qint64(1) << 30)); // sparse where it can be
+    }
+    EquipmentSettings settings = settingsIn(folder);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_THROW(ConfigLer(settings, ConfigReadMode::ClearAll), SettingsFileError);
+    EXPECT_LT(timer.elapsed(), 1000);
+}
 
 TEST(ConfigGravar, writesThreeCrLfLinesAndReadsBack)
 {

@@ -63,6 +63,27 @@ TEST(EquipmentNumber, textFormRefusesWhatCouldLeaveTheFolder)
     EXPECT_EQ(equipmentNumberFromText("..7"), "..7"); // a name, not a step up
 }
 
+// Each character Windows-1252 lacks would become "?" in the file name, so that
+// two clocks would share one: refused as a path separator is, by both forms.
+TEST(EquipmentNumber, anArgumentWindows1252CannotWriteIsRefused)
+{
+    const QString refused[] = {QString::fromUtf8("\u0667"), QString::fromUtf8("7\u4e03"),
+                               QString::fromUtf8("\U0001F600"), QStringLiteral("7?")};
+    for (const QString &argument : refused) {
+        const QByteArray bytes = firstArgument({QStringLiteral("RecKronodex"), argument}).value();
+        EXPECT_THROW(equipmentNumberFromText(bytes), UnsafeArgumentError) << argument.toStdString();
+        EXPECT_THROW(equipmentNumberFromInteger(bytes), ConversionError) << argument.toStdString();
+    }
+    const QByteArray written = firstArgument({QStringLiteral("RecKronodex"), QString::fromUtf8("7\u00e9")}).value();
+    EXPECT_EQ(equipmentNumberFromText(written), "07\xe9"); // a character it has is kept
+    try {
+        equipmentNumberFromText("?");
+        FAIL() << "taken";
+    } catch (const UnsafeArgumentError &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("fora do Windows-1252"))) << error.message().toStdString();
+    }
+}
+
 TEST(Int64, badgeRange)
 {
     EXPECT_EQ(toInt64("000000000000000001234"), 1234);

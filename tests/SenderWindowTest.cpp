@@ -207,6 +207,20 @@ TEST_F(SenderWindow, missingSettingsFileEndsTheProgram)
     EXPECT_EQ(folder.read("envio_ok.txt"), "");
 }
 
+TEST_F(SenderWindow, refusedSettingsFileEndsTheProgram)
+{
+    folder.write("Config007.ini", QByteArray("10.1.1.5\0.9\r\n007\r\n7510\r\n", 22));
+    open();
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].endsWith(
+        QStringLiteral("não pode ser usado: a linha 1 (endereço) tem um caractere de controle (código 0).")))
+        << boxes.texts()[0].toStdString();
+    EXPECT_EQ(boxes.boxes.value(0).first, dialogs::Kind::Error);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->startupFailed());
+    EXPECT_TRUE(clock.calls.isEmpty());
+}
+
 TEST_F(SenderWindow, argumentThatIsNotANumber)
 {
     folder.write("envio_ok.txt", "old\r\n");

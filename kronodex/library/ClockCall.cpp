@@ -37,7 +37,7 @@ ClockCall::ClockCall(const std::string &host, const std::string &port)
     const std::string portText = withoutSurroundingBlanks(port);
     const auto number = portText.empty() ? std::optional<std::uint16_t>(kDefaultPort) : net::parsePort(portText);
     if (number)
-        m_socket = net::connectTo(withoutSurroundingBlanks(host), *number, kConnectTimeout);
+        m_socket = net::connectTo(withoutSurroundingBlanks(host), *number, kConnectTimeout, net::kLookupTimeout);
     m_connected = Clock::now();
 }
 

@@ -14,7 +14,8 @@
 
 namespace kronodex {
 
-// How long the library waits on the clock.
+// How long the library waits on the clock. A host name's lookups come first,
+// with a bound of their own (net::kLookupTimeout, 10 s).
 inline constexpr std::chrono::milliseconds kConnectTimeout{3000}; // all of a name's addresses together
 inline constexpr std::chrono::milliseconds kSilenceTimeout{5000}; // no byte from the clock for this long
 // A registration's answer, and a collection's first part, whole within this

@@ -6,13 +6,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
 
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #else
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -204,15 +212,15 @@ std::optional<std::uint16_t> parsePort(std::string_view text)
 
 namespace {
 
-// What the system's resolver gives host (hosts file, DNS, ...), added to endpoints.
-void addResolved(const std::string &host, std::uint16_t port, std::vector<Endpoint> &endpoints)
+// What the system's resolver gives host (hosts file, DNS, ...) for port 0, added to endpoints.
+void addResolved(const std::string &host, std::vector<Endpoint> &endpoints, int flags = 0)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = flags;
     addrinfo *addresses = nullptr;
-    const std::string service = std::to_string(port);
-    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0)
+    if (::getaddrinfo(host.c_str(), "0", &hints, &addresses) != 0)
         return;
     for (const addrinfo *address = addresses; address; address = address->ai_next)
         endpoints.push_back(
@@ -220,34 +228,166 @@ void addResolved(const std::string &host, std::uint16_t port, std::vector<Endpoi
     ::freeaddrinfo(addresses);
 }
 
-} // namespace
-
-std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port)
-{
-    return resolve(host, port, systemHostsFile());
-}
-
-std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, const std::string &hostsFile)
+// All of a name's lookups, as long as they take, for port 0.
+std::vector<Endpoint> lookUp(const std::string &host, const std::string &hostsFile)
 {
     std::vector<Endpoint> endpoints;
-    if (host.empty() || !startSockets())
-        return endpoints;
-    if (const auto address = dottedQuad(host, port)) {
-        endpoints.push_back(*address);
-    } else if (host.find(':') != std::string::npos || !readAsNumberBySystem(host)) {
-        addResolved(host, port, endpoints); // an IPv6 literal, or a name the system looks up
+    if (host.find(':') != std::string::npos || !readAsNumberBySystem(host)) {
+        addResolved(host, endpoints); // a name the system looks up
     } else {
         // A name the system would take for a number: the hosts file, then
         // DNS, where the final dot makes it a name, as the resolver would
         // ask: under each search domain, then as it is.
-        endpoints = fromHostsFile(hostsFile, host, port);
+        endpoints = fromHostsFile(hostsFile, host, 0);
         const std::string name = host.back() == '.' ? host.substr(0, host.size() - 1) : host;
         if (host.back() != '.')
             for (const std::string &domain : searchDomains())
-                addResolved(name + "." + domain + ".", port, endpoints);
-        addResolved(name + ".", port, endpoints);
+                addResolved(name + "." + domain + ".", endpoints);
+        addResolved(name + ".", endpoints);
     }
     return endpoints;
+}
+
+template <typename SocketAddress>
+void setPortOf(Endpoint &endpoint, std::uint16_t port)
+{
+    SocketAddress address{};
+    if (endpoint.address.size() != sizeof address)
+        return;
+    std::memcpy(&address, endpoint.address.data(), sizeof address);
+    if constexpr (std::is_same_v<SocketAddress, sockaddr_in>)
+        address.sin_port = htons(port);
+    else
+        address.sin6_port = htons(port);
+    std::memcpy(endpoint.address.data(), &address, sizeof address);
+}
+
+std::vector<Endpoint> withPort(std::vector<Endpoint> endpoints, std::uint16_t port)
+{
+    for (Endpoint &endpoint : endpoints) {
+        if (endpoint.family == AF_INET)
+            setPortOf<sockaddr_in>(endpoint, port);
+        else if (endpoint.family == AF_INET6)
+            setPortOf<sockaddr_in6>(endpoint, port);
+    }
+    return endpoints;
+}
+
+// One name's lookup under way: shared by the calls that wait for it and by the
+// thread that does it, which goes on when they have given up.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::vector<Endpoint> endpoints;
+};
+
+// The lookups under way, one per name (and hosts file). Never destroyed: a
+// lookup still running as the process ends may reach it to the last.
+struct Lookups {
+    std::mutex mutex;
+    std::map<std::string, std::shared_ptr<Lookup>> running;
+};
+
+Lookups &lookups()
+{
+    static Lookups *const all = new Lookups;
+    return *all;
+}
+
+// Names whose lookups hang cost a thread each up to this many; a further name
+// is then not looked up at all.
+constexpr std::size_t kMaxRunningLookups = 16;
+
+// A library may be unloaded while one of its lookups still runs in its code:
+// once a lookup has started, the module holding this code stays loaded.
+void keepCodeLoaded()
+{
+    static const char here = 0;
+    static const bool kept = [] {
+#ifdef _WIN32
+        HMODULE module = nullptr;
+        return ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                                    reinterpret_cast<LPCWSTR>(&here), &module) != 0;
+#else
+        Dl_info info{};
+        return ::dladdr(&here, &info) != 0 && info.dli_fname &&
+               ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+#endif
+    }();
+    (void)kept;
+}
+
+// The lookup of host under way, joined, or a new one started on a thread of
+// its own with copies of what it needs; none when too many hang.
+std::shared_ptr<Lookup> lookupOf(const std::string &host, const std::string &hostsFile)
+{
+    std::string key = hostsFile;
+    key += '\0';
+    key += host;
+    Lookups &all = lookups();
+    const std::lock_guard<std::mutex> lock(all.mutex);
+    if (const auto found = all.running.find(key); found != all.running.end())
+        return found->second;
+    if (all.running.size() >= kMaxRunningLookups)
+        return nullptr;
+    auto lookup = std::make_shared<Lookup>();
+    keepCodeLoaded();
+    try {
+        std::thread([lookup, key, host, hostsFile] {
+            std::vector<Endpoint> found;
+            try {
+                found = lookUp(host, hostsFile);
+            } catch (...) {
+                // out of memory: as a name unknown
+            }
+            {
+                Lookups &all = lookups();
+                const std::lock_guard<std::mutex> lock(all.mutex);
+                all.running.erase(key);
+            }
+            {
+                const std::lock_guard<std::mutex> lock(lookup->mutex);
+                lookup->endpoints = std::move(found);
+                lookup->finished = true;
+            }
+            lookup->done.notify_all();
+        }).detach();
+    } catch (const std::system_error &) {
+        return nullptr; // no thread to be had
+    }
+    all.running.emplace(std::move(key), lookup);
+    return lookup;
+}
+
+} // namespace
+
+std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, milliseconds lookupTimeout)
+{
+    return resolve(host, port, systemHostsFile(), lookupTimeout);
+}
+
+std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, const std::string &hostsFile,
+                              milliseconds lookupTimeout)
+{
+    const auto deadline = Clock::now() + lookupTimeout;
+    if (host.empty() || !startSockets())
+        return {};
+    if (const auto address = dottedQuad(host, port))
+        return {*address};
+    std::vector<Endpoint> literal;
+    if (host.find(':') != std::string::npos)
+        addResolved(host, literal, AI_NUMERICHOST); // asks no one
+    if (!literal.empty())
+        return withPort(std::move(literal), port);
+
+    const std::shared_ptr<Lookup> lookup = lookupOf(host, hostsFile);
+    if (!lookup)
+        return {};
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; }))
+        return {}; // left to finish on its own; the next call for the name waits for it
+    return withPort(lookup->endpoints, port);
 }
 
 Socket connectToAny(const std::vector<Endpoint> &endpoints, milliseconds timeout)
@@ -288,11 +428,9 @@ Socket connectToAny(const std::vector<Endpoint> &endpoints, milliseconds timeout
     }
 }
 
-Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeout)
+Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeout, milliseconds lookupTimeout)
 {
-    const auto deadline = Clock::now() + timeout;
-    const std::vector<Endpoint> endpoints = resolve(host, port);
-    return connectToAny(endpoints, std::chrono::duration_cast<milliseconds>(deadline - Clock::now()));
+    return connectToAny(resolve(host, port, lookupTimeout), timeout);
 }
 
 namespace {

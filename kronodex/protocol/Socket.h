@@ -48,11 +48,22 @@ struct Endpoint {
     int family = 0;
     std::string address;
 };
-// The addresses of host for port; none when the name is unknown. Only a
-// complete IPv4 dotted quad or an IPv6 literal is an address; anything else,
-// "007" included, is a name (HostName.h). hostsFile: the system's, or a test's.
-std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port);
-std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, const std::string &hostsFile);
+// How long all of a name's lookups together (hosts file, DNS under each
+// search domain) may take before the name counts as unknown.
+inline constexpr milliseconds kLookupTimeout{10000};
+
+// The addresses of host for port; none when the name is unknown or its
+// lookups have not answered within lookupTimeout. Only a complete IPv4 dotted
+// quad or an IPv6 literal is an address; anything else, "007" included, is a
+// name (HostName.h). hostsFile: the system's, or a test's.
+//
+// A lookup that has not answered is left to finish on a thread of its own,
+// which holds copies of everything it uses; a later call for the same name
+// waits for that one rather than starting another, so a name whose DNS never
+// answers costs one thread, not one per call.
+std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, milliseconds lookupTimeout = kLookupTimeout);
+std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, const std::string &hostsFile,
+                              milliseconds lookupTimeout = kLookupTimeout);
 
 // Connects to the first of endpoints that answers, all of them within
 // timeout: they are tried in order, each next one started when the one before
@@ -61,9 +72,11 @@ std::vector<Endpoint> resolve(const std::string &host, std::uint16_t port, const
 // whole bound. An invalid Socket when none answers.
 Socket connectToAny(const std::vector<Endpoint> &endpoints, milliseconds timeout);
 
-// The two together: an invalid Socket for an unknown host, or when none of
+// The two together, each with its own bound: an invalid Socket for an unknown
+// host, one whose lookups did not answer within lookupTimeout, or when none of
 // its addresses answers within timeout (refused, unreachable).
-Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeout);
+Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeout,
+                 milliseconds lookupTimeout = kLookupTimeout);
 
 // A listening socket, for the emulator: on address (numeric, or a name of
 // this machine), port 0 for one the system picks. On a failure, an invalid
