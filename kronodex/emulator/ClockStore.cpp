@@ -87,8 +87,8 @@ bool withinClockRange(std::time_t moment)
     return moment >= earliest && moment <= latestClockTime();
 }
 
-// The longest record line of either layout (a 671 type 2 with its CR LF).
-constexpr std::uint64_t kLongestRecordLine = 333;
+// The longest record line of a layout (a type 2 with its CR LF).
+std::uint64_t longestRecordLine(afd::Layout layout) { return afd::recordLength(layout, '2') + 2; }
 constexpr std::int64_t kMaxOffset = 10000LL * 366 * 86400;
 
 } // namespace
@@ -180,12 +180,13 @@ void ClockStore::repairTail()
     const auto size = storefiles::sizeOf(m_recordsPath);
     if (!size || *size == m_size)
         return;
-    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(*size - m_size, kLongestRecordLine)), '\0');
+    const std::uint64_t longest = longestRecordLine(m_layout);
+    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(*size - m_size, longest)), '\0');
     const storefiles::Reader file(m_recordsPath);
     const std::int64_t got = file.valid() ? file.read(tail.data(), tail.size(), m_size) : -1;
     if (got != static_cast<std::int64_t>(tail.size()))
         throw systemError("não foi possível ler " + m_recordsPath);
-    if (*size - m_size >= kLongestRecordLine || tail.find_first_of("\r\n") != std::string::npos)
+    if (*size - m_size >= longest || tail.find_first_of("\r\n") != std::string::npos)
         throw std::runtime_error("registros ilegíveis em " + m_recordsPath + " depois do NSR " +
                                  std::to_string(m_count) + " (linhas sem CR LF?); nada foi alterado");
     if (!storefiles::cutTo(m_recordsPath, m_size))
