@@ -3,6 +3,7 @@
 // the clock keeps its time and its folder whole.
 
 #include "kronodex/emulator/ClockStore.h"
+#include "tests/support/AfdReader.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -238,4 +239,79 @@ TEST(ClockStore, anAdjustmentHoldsAcrossARestartThroughItsRecord)
     }
     ClockStore store(data);
     EXPECT_GE(store.clockTime(), to);
+}
+
+namespace {
+
+std::time_t moment(const char *ddmmaaaahhmm)
+{
+    std::time_t at = 0;
+    EXPECT_TRUE(afd::parseDateTime(ddmmaaaahhmm, at)) << ddmmaaaahhmm;
+    return at;
+}
+
+} // namespace
+
+// Whatever the adjustments did, a header's period runs from the earliest to
+// the latest date of its records (a type 4 counting by both its times), and
+// it is not generated before its last record: in the whole file and in each
+// part, in either layout, for a strict reader of that layout.
+TEST(ClockStore, everyPartsHeaderCoversItsRecordsInEitherLayout)
+{
+    for (const afd::Layout layout : {afd::Layout::P1510, afd::Layout::P671}) {
+        const bool p671 = layout == afd::Layout::P671;
+        SCOPED_TRACE(p671 ? "671" : "1510");
+        TestFolder folder;
+        ClockStore store(folder.file("relogio").toStdString(), layout);
+        const std::string employee = p671 ? "05185738502" : kPis;
+        ASSERT_EQ(store.registerEmployer({"1", "11222333000181", "", "Padaria", "Rua A"}, moment("011220260800")), 15);
+        store.recordEvent("02", moment("011220260801"));
+        ASSERT_EQ(store.registerEmployee('I', employee, "Jos\xe9", moment("011220260802")), 13);
+        ASSERT_EQ(store.adjust(moment("201220260800")), 0);
+        ASSERT_EQ(store.punch(employee, std::nullopt, 3000), 0); // to 22/12
+        ASSERT_EQ(store.adjust(moment("101220260800")), 0);
+        ASSERT_EQ(store.punch(employee, std::nullopt, 10), 0);
+
+        const std::string all = streamed(store, *store.collect(false, 1 << 30));
+        EXPECT_EQ(afdreader::problems(QByteArray::fromStdString(all)).join("; ").toStdString(), "");
+        EXPECT_EQ(all.substr(p671 ? 206 : 204, p671 ? 20 : 16), p671 ? "2026-12-012026-12-22" : "0112202622122026");
+
+        std::uint64_t after = 0, parts = 0;
+        while (const auto part = store.collect(false, 20000, after)) {
+            const std::string afd = streamed(store, *part);
+            EXPECT_EQ(afdreader::problems(QByteArray::fromStdString(afd)).join("; ").toStdString(), "")
+                << "the part after NSR " << after;
+            after = part->lastNsr;
+            ++parts;
+        }
+        EXPECT_EQ(after, store.recordCount());
+        EXPECT_GT(parts, 3u);
+    }
+}
+
+// A clock keeps the layout it was made with; a folder of 1510 records from
+// before there were two layouts stays a 1510 clock.
+TEST(ClockStore, keepsItsLayoutForLife)
+{
+    TestFolder folder;
+    const std::string p671 = folder.file("671").toStdString(), p1510 = folder.file("1510").toStdString();
+    {
+        ClockStore store(p671, afd::Layout::P671);
+    }
+    {
+        ClockStore store(p1510);
+        ASSERT_EQ(store.registerEmployee('I', kPis, "Nome"), 13);
+    }
+    EXPECT_EQ(ClockStore(p671).layout(), afd::Layout::P671);
+    EXPECT_EQ(ClockStore(p1510).layout(), afd::Layout::P1510);
+    EXPECT_EQ(ClockStore(p1510, afd::Layout::P1510).layout(), afd::Layout::P1510);
+    EXPECT_THROW(ClockStore(p671, afd::Layout::P1510), std::runtime_error);
+    EXPECT_THROW(ClockStore(p1510, afd::Layout::P671), std::runtime_error);
+    EXPECT_EQ(readAll(folder.file("1510/afd.txt")).size(), 87u + 2); // untouched
+}
+
+TEST(Crc16, isModbusInBothTheClockAndTheReader)
+{
+    EXPECT_EQ(afd::crcText("123456789"), "4B37");
+    EXPECT_EQ(afdreader::crc16("123456789"), 0x4B37);
 }

@@ -170,6 +170,30 @@ TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
     EXPECT_EQ(folder.read("batidas.txt"), "");
 }
 
+// A 671 clock's collection, in many parts, leaves the host exactly its
+// marking lines, whole (50 characters, the CPF at 35 to 46).
+TEST_F(Suite, a671CollectionLeavesTheHostExactlyItsMarkingLines)
+{
+    QProcess seed;
+    seed.start(Emulator::program(), {"seed", "--data", clockData.file("671"), "--portaria", "671"});
+    ASSERT_TRUE(seed.waitForFinished(60000));
+    ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+    Emulator clock671(clockData.file("671"), {"--part-bytes", "16384"});
+    ASSERT_TRUE(clock671.punch("05185738502", {}, 2000));
+    folder.write("Config007.ini", "127.0.0.1\r\n007\r\n" + clock671.port() + "\r\n");
+
+    EXPECT_EQ(collect(), kCollected);
+    ASSERT_EQ(builtClockLibrary().coletaMarcacao("127.0.0.1", clock671.port(), folder.file("tudo.txt").toLocal8Bit(),
+                                                 "T"),
+              7);
+    QByteArray markings;
+    for (const QByteArray &line : folder.read("tudo.txt").split('\n'))
+        if (line.size() > 10 && line[9] == '3')
+            markings += line + '\n';
+    EXPECT_EQ(markings.count('\n'), 16 + 2000);
+    EXPECT_EQ(folder.read("batidas.txt"), markings);
+}
+
 struct FaultCase {
     const char *name;
     QStringList faults;

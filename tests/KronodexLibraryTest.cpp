@@ -400,7 +400,11 @@ TEST(LibraryChecks, refusalsComeBeforeAnythingIsSent)
         {"null pointers", [&] { return cadastroEmpresa(h, p, nullptr, nullptr, nullptr, nullptr, nullptr); }, 5},
         {"operation", [&] { return cadastroFuncionario(h, p, "X", kPis, "N", "00000001"); }, 1},
         {"PIS length", [&] { return cadastroFuncionario(h, p, "I", "012012345672", "N", "00000001"); }, 2},
-        {"PIS check digit", [&] { return cadastroFuncionario(h, p, "I", "12012345673", "N", "00000001"); }, 3},
+        {"neither PIS nor CPF", [&] { return cadastroFuncionario(h, p, "I", "12012345673", "N", "00000001"); }, 3},
+        // The clock decides whether it takes a PIS or a CPF, and a lettered CNPJ:
+        // these go to it (and find no clock).
+        {"a CPF goes on", [&] { return cadastroFuncionario(h, p, "I", "39053344705", "N", "00000001"); }, 10},
+        {"a lettered CNPJ goes on", [&] { return cadastroEmpresa(h, p, "1", "12ABC34501DE35", "", "E", "R"); }, 13},
         {"empty employee", [&] { return cadastroFuncionario(h, p, "I", kPis, "", "00000001"); }, 4},
         {"long employee", [&] { return cadastroFuncionario(h, p, "I", kPis, longEmployee.c_str(), "00000001"); }, 5},
         {"employee control", [&] { return cadastroFuncionario(h, p, "I", kPis, "Jo\x7f", "00000001"); }, 6},

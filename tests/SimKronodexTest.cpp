@@ -2,6 +2,7 @@
 // the demo table and the host's exports of it, keeping time like a real clock,
 // and serving our clock library a sound AFD file.
 
+#include "kronodex/emulator/ClockStore.h"
 #include "sender/RegistrationRecords.h"
 #include "tests/support/AfdReader.h"
 #include "tests/support/BuiltClockLibrary.h"
@@ -27,6 +28,16 @@ QByteArrayList crLfLines(const QByteArray &file)
 }
 
 using afdreader::recordsOfType;
+
+void seed(const QStringList &arguments)
+{
+    QProcess seed;
+    seed.start(Emulator::program(), QStringList{"seed"} + arguments);
+    ASSERT_TRUE(seed.waitForFinished(60000));
+    ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
+}
+
+QString clockTime(const QDateTime &at) { return at.toString(QStringLiteral("dd/MM/yyyy HH:mm")); }
 
 } // namespace
 
@@ -72,4 +83,96 @@ TEST(SimKronodex, aSeededClockKeepsItsTimeAndServesASoundAfdOfThePeopleItsExport
     std::sort(registered.begin(), registered.end());
     EXPECT_EQ(exported, registered);
     EXPECT_EQ(exported.size(), 4);
+}
+
+// A 671 clock as an integrator drives it: the host's exports, with CPFs, sent
+// as the sender sends them; thousands of markings; adjustments back and
+// forward; "N" and "T" collections in many parts. Every file our library
+// hands over passes a strict reader of the 671 layout.
+TEST(SimKronodex, a671ClockHandsOverFilesAStrictReaderTakes)
+{
+    TestFolder folder;
+    seed({"--data", folder.file("relogio"), "--portaria", "671", "--exports", folder.path()});
+    Emulator clock(folder.file("relogio"), {"--part-bytes", "16384"});
+    ClockLibrary &library = builtClockLibrary();
+    const auto collect = [&](const char *kind) {
+        EXPECT_EQ(library.coletaMarcacao("127.0.0.1", clock.port(), folder.file("batidas.txt").toLocal8Bit(), kind), 7);
+        const QByteArray afd = folder.read("batidas.txt");
+        EXPECT_EQ(afdreader::problems671(afd).join(QStringLiteral("; ")).toStdString(), "") << kind;
+        return afd;
+    };
+
+    const EmpresaRecord employer = empresaFromLine(crLfLines(folder.read("emp_sai.txt")).value(0));
+    EXPECT_EQ(library.cadastroEmpresa("127.0.0.1", clock.port(), employer.TipoIdentificador, employer.Identificador, "",
+                                      employer.RazaoSocial, employer.Endereco),
+              15);
+    QByteArrayList cpfs;
+    for (const QByteArray &line : crLfLines(folder.read("fun_sai.txt"))) {
+        const FuncionarioRecord employee = funcionarioFromLine(line);
+        cpfs << employee.PIS;
+        EXPECT_TRUE(afdreader::validCpf(employee.PIS)) << employee.PIS.toStdString();
+        EXPECT_EQ(library.cadastroFuncionario("127.0.0.1", clock.port(), employee.Operacao, employee.PIS, employee.Nome,
+                                              employee.Cracha.right(8)),
+                  13);
+    }
+    ASSERT_EQ(cpfs.size(), 4);
+    const QByteArray seeded = collect("N");
+    EXPECT_EQ(recordsOfType(seeded, '2').size(), 2);
+    EXPECT_EQ(recordsOfType(seeded, '5').size(), 8); // a repeated inclusion is an alteration
+    EXPECT_EQ(recordsOfType(seeded, '6').size(), 1);
+    for (const QByteArray &marking : recordsOfType(seeded, '3'))
+        EXPECT_TRUE(cpfs.contains(marking.mid(35, 11))) << marking.toStdString();
+
+    ASSERT_TRUE(clock.punch(cpfs[1], {}, 3000)); // two days on
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(clock.adjust(clockTime(now.addDays(-3))));
+    ASSERT_TRUE(clock.punch(cpfs[2], {}, 5));
+    ASSERT_TRUE(clock.adjust(clockTime(now.addDays(4))));
+    ASSERT_TRUE(clock.punch(cpfs[3]));
+    const QByteArray later = collect("N");
+    EXPECT_EQ(recordsOfType(later, '3').size(), 3006);
+    EXPECT_EQ(recordsOfType(later, '4').size(), 2);
+    const QByteArrayList seededLines = crLfLines(seeded);
+    EXPECT_EQ(crLfLines(later).value(1).left(9).toLongLong(),
+              seededLines.value(seededLines.size() - 2).left(9).toLongLong() + 1);
+    EXPECT_EQ(recordsOfType(collect("T"), '3').size(), 16 + 3006);
+}
+
+// Each clock refuses what its layout has no room for, with the code the
+// contract has for it, and records nothing: a 1510 clock a CPF and a lettered
+// CNPJ, a 671 clock a PIS, a CPF with wrong check digits, a lettered CNPJ
+// (its layout 003 has digits only) and the Windows-1252 characters ISO 8859-1
+// lacks.
+TEST(SimKronodex, eachClockRefusesWhatItsLayoutCannotHold)
+{
+    TestFolder folder;
+    {
+        kronodex::ClockStore made(folder.file("671").toStdString(), kronodex::afd::Layout::P671);
+    }
+    Emulator p1510(folder.file("1510")), p671(folder.file("671"));
+    struct Case {
+        const char *name;
+        const Emulator &clock;
+        bool employer;
+        QByteArray identifier, name_;
+        int code;
+    } cases[] = {
+        {"aCpfAt1510", p1510, false, "39053344705", "Ana", 3},
+        {"aLetteredCnpjAt1510", p1510, true, "12ABC34501DE35", "Padaria", 1},
+        {"aPisAt671", p671, false, "12012345672", "Ana", 3},
+        {"aCpfWithWrongCheckDigitsAt671", p671, false, "39053344704", "Ana", 3},
+        {"aLetteredCnpjAt671", p671, true, "12ABC34501DE35", "Padaria", 1},
+        {"aWindows1252QuoteInANameAt671", p671, false, "39053344705", "Ana \x93Nina\x94", 6},
+        {"aEuroSignInACompanyNameAt671", p671, true, "11222333000181", "Padaria \x80 1", 10},
+    };
+    ClockLibrary &library = builtClockLibrary();
+    for (const Case &c : cases)
+        EXPECT_EQ(c.employer
+                      ? library.cadastroEmpresa("127.0.0.1", c.clock.port(), "1", c.identifier, "", c.name_, "Rua A, 1")
+                      : library.cadastroFuncionario("127.0.0.1", c.clock.port(), "I", c.identifier, c.name_,
+                                                    "00001001"),
+                  c.code)
+            << c.name;
+    for (const Emulator *clock : {&p1510, &p671})
+        EXPECT_EQ(library.coletaMarcacao("127.0.0.1", clock->port(), folder.file("nada.txt").toLocal8Bit(), "T"), 8);
 }

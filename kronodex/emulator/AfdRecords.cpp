@@ -19,39 +19,92 @@ static std::string textField(std::string_view value, std::size_t width)
     return text + std::string(width - text.size(), ' ');
 }
 
+static std::string withCrc(std::string record) { return record + crcText(record); }
+
 // The emulator's fabrication number: a numeric field of 17 digits, fictitious.
 static const std::string kSerialNumber = "99900000000000001";
 
-std::string header(const Employer &employer, std::string_view firstDate, std::string_view lastDate,
-                   std::time_t generated)
+static std::string date1510(std::time_t wall) { return dateTime(wall).substr(0, 8); }
+static std::string date671(std::time_t wall) { return zonedDateTime(wall).substr(0, 10); }
+
+std::string zonedDateTime(std::time_t wall)
 {
-    return "000000000"
-           "1" +
-           employer.type + digitsField(employer.identifier, 14) + digitsField(employer.cei, 12) +
-           textField(employer.companyName, 150) + kSerialNumber + digitsField(firstDate, 8) + digitsField(lastDate, 8) +
-           dateTime(generated);
+    const std::string t = dateTime(wall); // DDMMAAAAHHMM
+    return t.substr(4, 4) + "-" + t.substr(2, 2) + "-" + t.substr(0, 2) + "T" + t.substr(8, 2) + ":" + t.substr(10, 2) +
+           ":00" + std::string(kZone);
 }
 
-std::string employerRecord(std::uint64_t nsr, std::time_t at, const Employer &employer)
+bool parseZonedDateTime(std::string_view text, std::time_t &wall)
 {
-    return number(nsr, 9) + "2" + dateTime(at) + employer.type + digitsField(employer.identifier, 14) +
-           digitsField(employer.cei, 12) + textField(employer.companyName, 150) + textField(employer.address, 100);
+    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text.substr(17, 2) != "00" || (text[19] != '-' && text[19] != '+'))
+        return false;
+    for (const std::size_t at : {20, 21, 22, 23})
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+    const std::string compact = std::string(text.substr(8, 2)) + std::string(text.substr(5, 2)) +
+                                std::string(text.substr(0, 4)) + std::string(text.substr(11, 2)) +
+                                std::string(text.substr(14, 2));
+    return parseDateTime(compact, wall);
 }
 
-std::string markingRecord(std::uint64_t nsr, std::time_t at, std::string_view pis)
+// A CNO or CAEPF of the 671 header and type 2: the CEI, or blank when there is none.
+static std::string workSiteField(std::string_view cei)
 {
-    return number(nsr, 9) + "3" + dateTime(at) + digitsField(pis, 12);
+    return cei.empty() ? std::string(14, ' ') : digitsField(cei, 14);
 }
 
-std::string employeeRecord(std::uint64_t nsr, std::time_t at, char operation, std::string_view pis,
+std::string header(Layout layout, const Employer &employer, std::time_t first, std::time_t last, std::time_t generated)
+{
+    if (layout == Layout::P1510)
+        return "000000000"
+               "1" +
+               employer.type + digitsField(employer.identifier, 14) + digitsField(employer.cei, 12) +
+               textField(employer.companyName, 150) + kSerialNumber + date1510(first) + date1510(last) +
+               dateTime(generated);
+    return withCrc("000000000"
+                   "1" +
+                   employer.type + digitsField(employer.identifier, 14) + workSiteField(employer.cei) +
+                   textField(employer.companyName, 150) + kSerialNumber + date671(first) + date671(last) +
+                   zonedDateTime(generated) + "003" + "1" + std::string(kMakerCnpj) + textField("SimKronodex", 30));
+}
+
+std::string employerRecord(Layout layout, std::uint64_t nsr, std::time_t at, const Employer &employer)
+{
+    if (layout == Layout::P1510)
+        return number(nsr, 9) + "2" + dateTime(at) + employer.type + digitsField(employer.identifier, 14) +
+               digitsField(employer.cei, 12) + textField(employer.companyName, 150) + textField(employer.address, 100);
+    return withCrc(number(nsr, 9) + "2" + zonedDateTime(at) + digitsField(kKeeperCpf, 14) + employer.type +
+                   digitsField(employer.identifier, 14) + workSiteField(employer.cei) +
+                   textField(employer.companyName, 150) + textField(employer.address, 100));
+}
+
+std::string markingRecord(Layout layout, std::uint64_t nsr, std::time_t at, std::string_view employee)
+{
+    if (layout == Layout::P1510)
+        return number(nsr, 9) + "3" + dateTime(at) + digitsField(employee, 12);
+    return withCrc(number(nsr, 9) + "3" + zonedDateTime(at) + digitsField(employee, 12));
+}
+
+std::string employeeRecord(Layout layout, std::uint64_t nsr, std::time_t at, char operation, std::string_view employee,
                            std::string_view name)
 {
-    return number(nsr, 9) + "5" + dateTime(at) + operation + digitsField(pis, 12) + textField(name, 52);
+    if (layout == Layout::P1510)
+        return number(nsr, 9) + "5" + dateTime(at) + operation + digitsField(employee, 12) + textField(name, 52);
+    return withCrc(number(nsr, 9) + "5" + zonedDateTime(at) + operation + digitsField(employee, 12) +
+                   textField(name, 52) + std::string(4, ' ') + std::string(kKeeperCpf));
 }
 
-std::string adjustmentRecord(std::uint64_t nsr, std::time_t before, std::time_t after)
+std::string adjustmentRecord(Layout layout, std::uint64_t nsr, std::time_t before, std::time_t after)
 {
-    return number(nsr, 9) + "4" + dateTime(before) + dateTime(after);
+    if (layout == Layout::P1510)
+        return number(nsr, 9) + "4" + dateTime(before) + dateTime(after);
+    return withCrc(number(nsr, 9) + "4" + zonedDateTime(before) + zonedDateTime(after) + std::string(kKeeperCpf));
+}
+
+std::string eventRecord(std::uint64_t nsr, std::time_t at, std::string_view code)
+{
+    return number(nsr, 9) + "6" + zonedDateTime(at) + digitsField(code, 2);
 }
 
 std::uint64_t nsrOf(std::string_view record)
@@ -65,12 +118,28 @@ std::uint64_t nsrOf(std::string_view record)
 
 char typeOf(std::string_view record) { return record.size() >= 10 ? record[9] : '\0'; }
 
-std::string_view dateOf(std::string_view record) { return record.size() >= 18 ? record.substr(10, 8) : ""; }
-
-bool clockTimeAfter(std::string_view record, std::time_t &moment)
+bool timesOf(Layout layout, std::string_view record, std::time_t &first, std::time_t &second)
 {
-    const std::size_t at = typeOf(record) == '4' ? 22 : 10;
-    return record.size() >= at + 12 && parseDateTime(record.substr(at, 12), moment);
+    const std::size_t width = layout == Layout::P1510 ? 12 : 24;
+    const auto parse = [&](std::size_t at, std::time_t &moment) {
+        if (record.size() < at + width)
+            return false;
+        return layout == Layout::P1510 ? parseDateTime(record.substr(at, width), moment)
+                                       : parseZonedDateTime(record.substr(at, width), moment);
+    };
+    if (!parse(10, first))
+        return false;
+    if (typeOf(record) != '4') {
+        second = first;
+        return true;
+    }
+    return parse(10 + width, second);
+}
+
+bool clockTimeAfter(Layout layout, std::string_view record, std::time_t &moment)
+{
+    std::time_t first = 0;
+    return timesOf(layout, record, first, moment);
 }
 
 std::string field(std::string_view record, std::size_t position, std::size_t length)

@@ -1,9 +1,10 @@
 #pragma once
 
-// The records of the AFD file (Portaria 1510): every record is one line that
-// starts with its NSR (9 digits) and its type (position 10).
+// The records of the AFD file, in either layout (AfdLayout.h): every record is
+// one line that starts with its NSR (9 digits) and its type (position 10).
 
 #include "kronodex/emulator/ClockTime.h"
+#include "kronodex/protocol/AfdLayout.h"
 
 #include <cstdint>
 #include <ctime>
@@ -17,22 +18,38 @@ struct Employer {
     std::string identifier, cei, companyName, address;
 };
 
-std::string header(const Employer &employer, std::string_view firstDate, std::string_view lastDate,
-                   std::time_t generated);
-std::string employerRecord(std::uint64_t nsr, std::time_t at, const Employer &employer);
-std::string markingRecord(std::uint64_t nsr, std::time_t at, std::string_view pis);
-std::string employeeRecord(std::uint64_t nsr, std::time_t at, char operation, std::string_view pis,
+// The 671 layout's fixed parts: the clock's zone (Brasília's), the CPF of the
+// person every record names as responsible (the clock's keeper, fictitious)
+// and the maker's CNPJ (fictitious too).
+inline constexpr std::string_view kZone = "-0300";
+inline constexpr std::string_view kKeeperCpf = "11144477735";
+inline constexpr std::string_view kMakerCnpj = "99900000000105";
+
+// The header of a file whose records run from first to last (their dates only count).
+std::string header(Layout layout, const Employer &employer, std::time_t first, std::time_t last, std::time_t generated);
+std::string employerRecord(Layout layout, std::uint64_t nsr, std::time_t at, const Employer &employer);
+// The employee by PIS (1510) or by CPF (671).
+std::string markingRecord(Layout layout, std::uint64_t nsr, std::time_t at, std::string_view employee);
+std::string employeeRecord(Layout layout, std::uint64_t nsr, std::time_t at, char operation, std::string_view employee,
                            std::string_view name);
 // A clock adjustment: the clock's time before it and after it.
-std::string adjustmentRecord(std::uint64_t nsr, std::time_t before, std::time_t after);
+std::string adjustmentRecord(Layout layout, std::uint64_t nsr, std::time_t before, std::time_t after);
+// A 671 event (type 6), code "01" to "06".
+std::string eventRecord(std::uint64_t nsr, std::time_t at, std::string_view code);
+
+// "AAAA-MM-ddThh:mm:00-0300" of a clock time, and back (false when it is not one).
+std::string zonedDateTime(std::time_t wall);
+bool parseZonedDateTime(std::string_view text, std::time_t &wall);
 
 // The parts of a stored record, read back when the clock starts.
-std::uint64_t nsrOf(std::string_view record);     // 0 when the record has none
-char typeOf(std::string_view record);             // position 10
-std::string_view dateOf(std::string_view record); // DDMMAAAA of types 2 to 5
-// The clock's time once record was made: its own for types 2, 3 and 5, the
-// time set for type 4. False when the record holds no valid one.
-bool clockTimeAfter(std::string_view record, std::time_t &moment);
+std::uint64_t nsrOf(std::string_view record); // 0 when the record has none
+char typeOf(std::string_view record);         // position 10
+// The times a record holds: its stamp twice, or for a type 4 the time before
+// and the time set. False when it holds no valid one.
+bool timesOf(Layout layout, std::string_view record, std::time_t &first, std::time_t &second);
+// The clock's time once record was made: its own for most types, the time set
+// for type 4.
+bool clockTimeAfter(Layout layout, std::string_view record, std::time_t &moment);
 std::string field(std::string_view record, std::size_t position, std::size_t length); // 1-based, right blanks cut
 
 } // namespace kronodex::afd

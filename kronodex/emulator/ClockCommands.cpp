@@ -96,9 +96,9 @@ int runPunch(int argc, char **argv)
     if (*code != wire::punch::kRecorded) {
         std::fprintf(stderr, "SimKronodex punch: marcação recusada (%s)\n",
                      *code == wire::punch::kUnknownPis
-                         ? "PIS não cadastrado"
-                         : "a hora é anterior ao último registro do relógio ou posterior à hora dele, "
-                           "ou a data ou a quantidade é inválida");
+                         ? "PIS (ou CPF) não cadastrado"
+                         : "a hora é anterior ao último registro do relógio ou posterior à hora atual "
+                           "do relógio, ou a data ou a quantidade é inválida");
         return 1;
     }
     return 0;
@@ -117,8 +117,8 @@ int runAdjust(int argc, char **argv)
     if (!code)
         return 1;
     if (*code != wire::punch::kRecorded) {
-        std::fprintf(stderr,
-                     "SimKronodex adjust: ajuste recusado (data e hora inválidas; o relógio vai de 2000 a 9999)\n");
+        std::fprintf(stderr, "SimKronodex adjust: ajuste recusado (data e hora inválidas; o relógio aceita datas de "
+                             "01/01/2000 a 31/12/9999)\n");
         return 1;
     }
     return 0;

@@ -121,8 +121,8 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
     const std::string head = wire::encodeDataHead(lastNsr, static_cast<std::uint32_t>(collection->size()));
     auto send = [&](std::string_view bytes) {
         std::string lie;
-        if (m_faults.badAfd == Faults::BadAfd::Trailer && bytes.size() == afd::kTrailerSize + 2 &&
-            bytes.substr(0, 9) == "999999999") {
+        if (m_faults.badAfd == Faults::BadAfd::Trailer &&
+            bytes.size() == afd::recordLength(m_store.layout(), '9') + 2 && bytes.substr(0, 9) == "999999999") {
             lie.assign(bytes);
             lie[26] = lie[26] == '9' ? '8' : char(lie[26] + 1); // a marking count that is not the one sent
             bytes = lie;
@@ -140,14 +140,14 @@ std::optional<std::string> ClockServer::answer(const wire::Message &request, std
     try {
         switch (request.kind) {
         case wire::kEmpresa: {
-            std::int32_t code = checkEmpresa(f[0], f[1], f[2], f[3], f[4]);
+            std::int32_t code = checkEmpresa(f[0], f[1], f[2], f[3], f[4], m_store.layout());
             if (code == 0)
                 code = m_store.registerEmployer({f[0], f[1], f[2], f[3], f[4]});
             logRequest("cadastroEmpresa", code);
             return result(code);
         }
         case wire::kFuncionario: {
-            std::int32_t code = checkFuncionario(f[0], f[1], f[2], f[3]);
+            std::int32_t code = checkFuncionario(f[0], f[1], f[2], f[3], m_store.layout());
             if (code == 0)
                 code = m_faults.refuseWrites ? funcionario::kFalhaGravacao
                                              : m_store.registerEmployee(f[0][0], f[1], f[2]);

@@ -19,11 +19,12 @@ namespace {
 
 const char *const kRecordsFile = "afd.txt";
 const char *const kMarkFile = "coletado.txt";
-const char *const kClockFile = "relogio.txt"; // ClockStore::ClockFile
-const char *const kLockFile = "relogio.lock"; // held while a clock or a seed works on the folder
-constexpr std::uint64_t kIndexStep = 4096;    // records between two index entries
-constexpr std::size_t kChunk = 1 << 20;       // bytes read from disk at a time
-constexpr std::uint64_t kPunchBatch = 65536;  // markings written, and flushed, at a time
+const char *const kClockFile = "relogio.txt";   // ClockStore::ClockFile
+const char *const kLockFile = "relogio.lock";   // held while a clock or a seed works on the folder
+const char *const kLayoutFile = "portaria.txt"; // "671": a 671 clock; none (or "1510"): a 1510 one
+constexpr std::uint64_t kIndexStep = 4096;      // records between two index entries
+constexpr std::size_t kChunk = 1 << 20;         // bytes read from disk at a time
+constexpr std::uint64_t kPunchBatch = 65536;    // markings written, and flushed, at a time
 
 std::runtime_error systemError(const std::string &what)
 {
@@ -65,7 +66,7 @@ std::uint64_t forEachLine(const storefiles::Reader &file, std::uint64_t offset, 
     }
 }
 
-constexpr std::uint64_t kTrailerLine = afd::kTrailerSize + 2;
+std::uint64_t trailerLine(afd::Layout layout) { return afd::recordLength(layout, '9') + 2; }
 
 // The times the clock can hold: none before the machines it would run
 // beside, none past four-digit years.
@@ -86,13 +87,13 @@ bool withinClockRange(std::time_t moment)
     return moment >= earliest && moment <= latestClockTime();
 }
 
-// The longest record line of the AFD (a type 2 with its CR LF).
-constexpr std::uint64_t kLongestRecordLine = 301;
+// The longest record line of a layout (a type 2 with its CR LF).
+std::uint64_t longestRecordLine(afd::Layout layout) { return afd::recordLength(layout, '2') + 2; }
 constexpr std::int64_t kMaxOffset = 10000LL * 366 * 86400;
 
 } // namespace
 
-ClockStore::ClockStore(std::string folder)
+ClockStore::ClockStore(std::string folder, std::optional<afd::Layout> layout)
     : m_folder(folder.empty() ? std::string(".") : std::move(folder)), m_recordsPath(m_folder + "/" + kRecordsFile)
 {
     if (!storefiles::makeFolder(m_folder))
@@ -100,7 +101,30 @@ ClockStore::ClockStore(std::string folder)
     // Two writers would give two records one NSR, and the clock would never start again.
     if (!m_lock.take(m_folder + "/" + kLockFile))
         throw std::runtime_error("a pasta " + m_folder + " está em uso por outro SimKronodex, ou não pode ser gravada");
+    loadLayout(layout);
     load();
+}
+
+void ClockStore::loadLayout(std::optional<afd::Layout> wanted)
+{
+    const std::string path = m_folder + "/" + kLayoutFile;
+    const std::string text = readSmallFile(path);
+    const auto name = [](afd::Layout layout) { return layout == afd::Layout::P671 ? "671" : "1510"; };
+    if (text == "671\n" || text == "1510\n") {
+        m_layout = text == "671\n" ? afd::Layout::P671 : afd::Layout::P1510;
+    } else if (!text.empty()) {
+        throw std::runtime_error("portaria inválida em " + path + " (1510 ou 671)");
+    } else {
+        // Records without the file are a 1510 clock's, from before there were two.
+        const auto size = storefiles::sizeOf(m_recordsPath);
+        m_layout = size && *size > 0 ? afd::Layout::P1510 : wanted.value_or(afd::Layout::P1510);
+        if (m_layout == afd::Layout::P671 && !writeWholeFile(path, path + ".tmp", std::string(name(m_layout)) + "\n"))
+            throw systemError("não foi possível gravar " + path);
+    }
+    if (wanted && *wanted != m_layout)
+        throw std::runtime_error("o relógio em " + m_folder + " é da Portaria " + name(m_layout) +
+                                 " e continua assim: para um relógio da Portaria " + name(*wanted) +
+                                 ", use outra pasta");
 }
 
 void ClockStore::load()
@@ -117,10 +141,9 @@ void ClockStore::load()
                 throw std::runtime_error("registro fora de ordem em " + m_recordsPath);
             apply(record);
             noteRecord(offset, record);
-            if (afd::typeOf(record) == '4' && record.size() >= 34 && m_count > (clockFile ? clockFile->nsr : 0)) {
+            if (afd::typeOf(record) == '4' && m_count > (clockFile ? clockFile->nsr : 0)) {
                 std::time_t before = 0, after = 0;
-                if (afd::parseDateTime(record.substr(10, 12), before) &&
-                    afd::parseDateTime(record.substr(22, 12), after))
+                if (afd::timesOf(m_layout, record, before, after))
                     adjusted += after - before;
                 m_adjustedNsr = m_count;
             }
@@ -128,7 +151,7 @@ void ClockStore::load()
         });
         repairTail();
     }
-    if (m_count > 0 && !afd::clockTimeAfter(m_lastRecord, m_lastStamp))
+    if (m_count > 0 && !afd::clockTimeAfter(m_layout, m_lastRecord, m_lastStamp))
         throw std::runtime_error("registro sem data e hora válidas em " + m_recordsPath);
 
     // A new clock shows the machine's local time, and keeps it as its own.
@@ -157,12 +180,13 @@ void ClockStore::repairTail()
     const auto size = storefiles::sizeOf(m_recordsPath);
     if (!size || *size == m_size)
         return;
-    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(*size - m_size, kLongestRecordLine)), '\0');
+    const std::uint64_t longest = longestRecordLine(m_layout);
+    std::string tail(static_cast<std::size_t>(std::min<std::uint64_t>(*size - m_size, longest)), '\0');
     const storefiles::Reader file(m_recordsPath);
     const std::int64_t got = file.valid() ? file.read(tail.data(), tail.size(), m_size) : -1;
     if (got != static_cast<std::int64_t>(tail.size()))
         throw systemError("não foi possível ler " + m_recordsPath);
-    if (*size - m_size >= kLongestRecordLine || tail.find_first_of("\r\n") != std::string::npos)
+    if (*size - m_size >= longest || tail.find_first_of("\r\n") != std::string::npos)
         throw std::runtime_error("registros ilegíveis em " + m_recordsPath + " depois do NSR " +
                                  std::to_string(m_count) + " (linhas sem CR LF?); nada foi alterado");
     if (!storefiles::cutTo(m_recordsPath, m_size))
@@ -232,6 +256,10 @@ void ClockStore::noteRecord(std::uint64_t offset, std::string_view record)
 
 void ClockStore::apply(std::string_view record)
 {
+    if (m_layout == afd::Layout::P671) {
+        applyRecord671(record);
+        return;
+    }
     switch (afd::typeOf(record)) {
     case '2': {
         afd::Employer employer;
@@ -257,6 +285,35 @@ void ClockStore::apply(std::string_view record)
     }
 }
 
+void ClockStore::applyRecord671(std::string_view record)
+{
+    switch (afd::typeOf(record)) {
+    case '2': {
+        afd::Employer employer;
+        employer.type = afd::field(record, 49, 1);
+        employer.identifier = afd::field(record, 50, 14);
+        if (employer.type == "2")
+            employer.identifier = employer.identifier.substr(3);
+        employer.cei = afd::field(record, 64, 14);
+        if (!employer.cei.empty())
+            employer.cei = employer.cei.substr(2);
+        employer.companyName = afd::field(record, 78, 150);
+        employer.address = afd::field(record, 228, 100);
+        m_employer = employer;
+        break;
+    }
+    case '5': {
+        const std::string cpf = afd::field(record, 36, 12).substr(1);
+        if (afd::field(record, 35, 1) == "E")
+            m_employees.erase(cpf);
+        else
+            m_employees[cpf] = afd::field(record, 48, 52);
+        break;
+    }
+    default: break;
+    }
+}
+
 void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
 {
     if (const auto error = storefiles::append(m_recordsPath, bytes, m_size))
@@ -273,14 +330,14 @@ void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
     }
     m_size += bytes.size();
     std::time_t last = 0;
-    if (afd::clockTimeAfter(m_lastRecord, last))
+    if (afd::clockTimeAfter(m_layout, m_lastRecord, last))
         m_lastStamp = afd::startOfMinute(last);
 }
 
 std::int32_t ClockStore::registerEmployer(const afd::Employer &employer, std::optional<std::time_t> at)
 {
     std::lock_guard lock(m_mutex);
-    appendRecords(afd::employerRecord(m_count + 1, stampAt(at), employer) + "\r\n", 1);
+    appendRecords(afd::employerRecord(m_layout, m_count + 1, stampAt(at), employer) + "\r\n", 1);
     return empresa::kAceito;
 }
 
@@ -293,8 +350,15 @@ std::int32_t ClockStore::registerEmployee(char operation, const std::string &pis
         return funcionario::kOperacaoInvalida; // nobody to alter or exclude
     if (operation == 'I' && known)
         operation = 'A'; // a repeated send updates the employee
-    appendRecords(afd::employeeRecord(m_count + 1, stampAt(at), operation, pis, name) + "\r\n", 1);
+    appendRecords(afd::employeeRecord(m_layout, m_count + 1, stampAt(at), operation, pis, name) + "\r\n", 1);
     return funcionario::kAceito;
+}
+
+void ClockStore::recordEvent(const std::string &code, std::optional<std::time_t> at)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_layout == afd::Layout::P671)
+        appendRecords(afd::eventRecord(m_count + 1, stampAt(at), code) + "\r\n", 1);
 }
 
 std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t> at, std::uint64_t count)
@@ -318,7 +382,8 @@ std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t
         const std::uint64_t batch = std::min(kPunchBatch, count - done);
         bytes.clear();
         for (std::uint64_t i = 0; i < batch; ++i, ++done)
-            bytes.append(afd::markingRecord(m_count + 1 + i, first + static_cast<std::time_t>(60 * done), pis))
+            bytes
+                .append(afd::markingRecord(m_layout, m_count + 1 + i, first + static_cast<std::time_t>(60 * done), pis))
                 .append("\r\n");
         appendRecords(bytes, batch);
     }
@@ -336,7 +401,7 @@ std::int32_t ClockStore::adjust(std::time_t to)
     if (!withinClockRange(to))
         return wire::punch::kBadRequest;
     std::lock_guard lock(m_mutex);
-    appendRecords(afd::adjustmentRecord(m_count + 1, clockTimeLocked(), to) + "\r\n", 1);
+    appendRecords(afd::adjustmentRecord(m_layout, m_count + 1, clockTimeLocked(), to) + "\r\n", 1);
     // The record is the adjustment: a clock file not written now is made
     // good from it when the clock starts.
     m_offset = to - std::time(nullptr);
@@ -362,7 +427,10 @@ ClockStore::Located ClockStore::locate(std::uint64_t nsr) const
     return found;
 }
 
-std::uint64_t ClockStore::Collection::size() const { return header.size() + (endOffset - beginOffset) + kTrailerLine; }
+std::uint64_t ClockStore::Collection::size() const
+{
+    return header.size() + (endOffset - beginOffset) + trailerLine(layout);
+}
 
 std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uint64_t maxBytes, std::uint64_t after)
 {
@@ -373,46 +441,44 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     const std::uint64_t firstNsr = from + 1;
     const Located first = locate(firstNsr);
     Collection collection;
-    collection.lastNsr = m_count;
+    collection.layout = m_layout;
+    collection.lastNsr = firstNsr; // at least one record, however large
     collection.beginOffset = first.offset;
-    collection.endOffset = m_size;
-    std::string lastRecord = m_lastRecord;
+    collection.endOffset = first.offset + first.record.size() + 2;
+    std::time_t earliest = 0, latest = 0;
+    if (!afd::timesOf(m_layout, first.record, earliest, latest))
+        throw std::runtime_error("registro sem data e hora válidas em " + m_recordsPath);
+    std::time_t afterLast = latest; // the clock's time after the part's last record
+    if (latest < earliest)
+        std::swap(earliest, latest);
     // A backlog larger than one part goes in parts of whole records, as many
-    // as fit; the rest comes with the next request.
-    const std::uint64_t budget = maxBytes - std::min<std::uint64_t>(maxBytes, 512 + kTrailerLine);
-    if (collection.endOffset - collection.beginOffset > budget) {
-        const std::uint64_t limit = first.offset + budget;
-        // From the last record the index knows at or before the limit (or the
-        // first record), record by record up to it.
-        const auto past = std::upper_bound(m_index.begin(), m_index.end(), limit);
-        const auto entry = static_cast<std::uint64_t>(past - m_index.begin()) - 1;
-        std::uint64_t nsr = entry * kIndexStep + 1, offset = m_index[entry];
-        if (nsr < firstNsr) {
-            nsr = firstNsr;
-            offset = first.offset;
+    // as fit; the rest comes with the next request. The header's period covers
+    // every record of the part, so the part is read once before it is sent:
+    // it is at most maxBytes.
+    const std::uint64_t budget = maxBytes - std::min<std::uint64_t>(maxBytes, 512 + trailerLine(m_layout));
+    const std::uint64_t limit = first.offset + budget;
+    const storefiles::Reader file(m_recordsPath);
+    if (!file.valid())
+        throw systemError("não foi possível abrir " + m_recordsPath);
+    std::uint64_t nsr = firstNsr;
+    forEachLine(file, collection.endOffset, [&](std::uint64_t at, std::string_view record) {
+        const std::uint64_t end = at + record.size() + 2;
+        if (end > limit || nsr >= m_count)
+            return false;
+        std::time_t one = 0, two = 0;
+        if (afd::timesOf(m_layout, record, one, two)) {
+            earliest = std::min({earliest, one, two});
+            latest = std::max({latest, one, two});
+            afterLast = two;
         }
-        collection.lastNsr = firstNsr; // at least one record, however large
-        collection.endOffset = first.offset + first.record.size() + 2;
-        lastRecord = first.record;
-        const storefiles::Reader file(m_recordsPath);
-        if (!file.valid())
-            throw systemError("não foi possível abrir " + m_recordsPath);
-        forEachLine(file, offset, [&](std::uint64_t at, std::string_view record) {
-            const std::uint64_t end = at + record.size() + 2;
-            if (end > limit || nsr > m_count)
-                return false;
-            if (nsr >= firstNsr) {
-                collection.lastNsr = nsr;
-                collection.endOffset = end;
-                lastRecord.assign(record);
-            }
-            ++nsr;
-            return true;
-        });
-    }
-    // Generated at the clock's time, which is never before its last record.
-    collection.header = afd::header(m_employer.value_or(afd::Employer{}), afd::dateOf(first.record),
-                                    afd::dateOf(lastRecord), clockTimeLocked()) +
+        collection.lastNsr = ++nsr;
+        collection.endOffset = end;
+        return true;
+    });
+    // Generated at the clock's time, and never before the part's last record:
+    // after an adjustment back, a part of the records before it would be.
+    collection.header = afd::header(m_layout, m_employer.value_or(afd::Employer{}), earliest, latest,
+                                    std::max(clockTimeLocked(), afterLast)) +
                         "\r\n";
     return collection;
 }
@@ -437,6 +503,10 @@ bool ClockStore::stream(const Collection &collection, const Sink &sink) const
             return false;
         offset += bytes.size();
     }
+    if (collection.layout == afd::Layout::P671)
+        return sink(afd::trailer671({tally.count('2'), tally.count('3'), tally.count('4'), tally.count('5'),
+                                     tally.count('6'), tally.count('7')}) +
+                    "\r\n");
     return sink(afd::trailer(tally.count('2'), tally.count('3'), tally.count('4'), tally.count('5')) + "\r\n");
 }
 

@@ -25,8 +25,12 @@ public:
     // Markings one punch request may make.
     static constexpr std::uint64_t kMaxPunchCount = 1'000'000;
 
-    // Loads the folder, creating it when needed; throws std::runtime_error when it cannot.
-    explicit ClockStore(std::string folder);
+    // Loads the folder, creating it when needed; throws std::runtime_error when
+    // it cannot. A clock keeps its layout for life: a new one takes layout (by
+    // default Portaria 1510's), one that has records or a layout refuses another.
+    explicit ClockStore(std::string folder, std::optional<afd::Layout> layout = std::nullopt);
+
+    afd::Layout layout() const { return m_layout; }
 
     // The clock keeps its own time: the machine's, moved by every adjustment,
     // and never before its last record. Records are stamped with it.
@@ -34,8 +38,11 @@ public:
 
     // Registrations are dated at, by default the clock's time.
     std::int32_t registerEmployer(const afd::Employer &employer, std::optional<std::time_t> at = {});
+    // The employee by PIS at a 1510 clock, by CPF at a 671 one.
     std::int32_t registerEmployee(char operation, const std::string &pis, const std::string &name,
                                   std::optional<std::time_t> at = {});
+    // A 671 clock's event (type 6), code "01" to "06"; nothing at a 1510 clock.
+    void recordEvent(const std::string &code, std::optional<std::time_t> at = {});
 
     // Appends count (1 to kMaxPunchCount) markings one minute apart from first,
     // by default the clock's time. A first before the clock's last record or
@@ -54,6 +61,7 @@ public:
         std::uint64_t lastNsr = 0;
         std::uint64_t beginOffset = 0, endOffset = 0;
         std::string header; // type 1, with its CR LF
+        afd::Layout layout = afd::Layout::P1510;
         // The whole AFD file's size: header, records, trailer.
         std::uint64_t size() const;
     };
@@ -86,6 +94,7 @@ private:
         std::uint64_t nsr = 0;
     };
     void load();
+    void loadLayout(std::optional<afd::Layout> wanted);
     void repairTail();
     std::optional<ClockFile> loadClockFile() const; // nothing when there is none; throws when it is not one
     bool saveClockFile();
@@ -95,6 +104,7 @@ private:
     std::time_t stampAt(std::optional<std::time_t> at) const;
     void appendRecords(const std::string &bytes, std::uint64_t count); // throws when the disk refuses
     void apply(std::string_view record);
+    void applyRecord671(std::string_view record);
     void noteRecord(std::uint64_t offset, std::string_view record);
     Located locate(std::uint64_t nsr) const; // record nsr (1 to m_count) and where it starts
 
@@ -102,6 +112,7 @@ private:
     std::string m_folder;
     storefiles::FolderLock m_lock;
     std::string m_recordsPath;
+    afd::Layout m_layout = afd::Layout::P1510;
     std::uint64_t m_count = 0;          // records, NSR 1 to m_count
     std::uint64_t m_size = 0;           // bytes of whole records in the records file
     std::vector<std::uint64_t> m_index; // where record 1 + k * kIndexStep starts
@@ -110,7 +121,7 @@ private:
     std::int64_t m_offset = 0;       // the clock's time less the machine's (UTC), in seconds
     std::uint64_t m_adjustedNsr = 0; // the last type 4 record m_offset holds
     std::optional<afd::Employer> m_employer;
-    std::map<std::string, std::string> m_employees; // PIS -> name
+    std::map<std::string, std::string> m_employees; // PIS (or CPF) -> name
     std::uint64_t m_collected = 0;
 };
 

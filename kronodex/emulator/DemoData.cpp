@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,20 +15,26 @@ namespace {
 
 struct DemoEmployee {
     const char *pis;
-    const char *name; // Windows-1252
+    const char *cpf;  // what a 671 clock knows them by
+    const char *name; // Windows-1252, and ISO 8859-1 too
     const char *badge;
 };
 
-// A fictitious employer, and people with valid PIS check digits: what the
-// clock holds after a seed, and what the host's exports say of them.
+// A fictitious employer, and people with valid PIS and CPF check digits: what
+// the clock holds after a seed, and what the host's exports say of them.
 const afd::Employer kEmployer{"1", "11222333000181", "", "Padaria S\xe3o Jo\xe3o Ltda",
                               "Rua das Flores, 100 - S\xe3o Paulo/SP"};
 const DemoEmployee kEmployees[] = {
-    {"12012345672", "Jos\xe9 da Silva", "1001"},
-    {"12345678900", "Maria da Concei\xe7\xe3o", "1002"},
-    {"20012345673", "Jo\xe3o Gon\xe7\x61lves", "1003"},
-    {"17000000013", "Ana L\xfa\x63ia Ara\xfajo", "1004"},
+    {"12012345672", "39053344705", "Jos\xe9 da Silva", "1001"},
+    {"12345678900", "05185738502", "Maria da Concei\xe7\xe3o", "1002"},
+    {"20012345673", "71460238001", "Jo\xe3o Gon\xe7\x61lves", "1003"},
+    {"17000000013", "98765432100", "Ana L\xfa\x63ia Ara\xfajo", "1004"},
 };
+
+const char *identifierOf(const DemoEmployee &employee, afd::Layout layout)
+{
+    return layout == afd::Layout::P671 ? employee.cpf : employee.pis;
+}
 
 std::string leftAligned(std::string_view text, std::size_t width)
 {
@@ -42,8 +49,9 @@ std::string zeroFilled(std::string_view digits, std::size_t width)
 
 // The host's fixed-width exports of the same people: emp_sai.txt (kind flag,
 // identifier, company name, address) and fun_sai.txt (badge, 4 unread, name,
-// PIS, 9 unread, operation), Windows-1252 with CR LF.
-bool writeExports(const std::string &folder)
+// PIS, 9 unread, operation), Windows-1252 with CR LF. For a 671 clock the
+// PIS field holds the CPF.
+bool writeExports(const std::string &folder, afd::Layout layout)
 {
     const std::string employer = std::string(kEmployer.type == "1" ? "0" : "1") +
                                  leftAligned(kEmployer.identifier, 20) + leftAligned(kEmployer.companyName, 50) +
@@ -51,7 +59,7 @@ bool writeExports(const std::string &folder)
     std::string employees;
     for (const DemoEmployee &employee : kEmployees)
         employees += zeroFilled(employee.badge, 20) + "    " + leftAligned(employee.name, 50) +
-                     leftAligned(employee.pis, 12) + std::string(9, ' ') + "I\r\n";
+                     leftAligned(identifierOf(employee, layout), 12) + std::string(9, ' ') + "I\r\n";
     const std::string prefix = folder.empty() ? std::string() : folder + "/";
     return writeWholeFile(prefix + "emp_sai.txt", prefix + "emp_sai.txt.tmp", employer) &&
            writeWholeFile(prefix + "fun_sai.txt", prefix + "fun_sai.txt.tmp", employees);
@@ -69,23 +77,30 @@ std::time_t yesterday(int hour, int minute)
 int runSeed(int argc, char **argv)
 {
     std::string data, exports;
-    bool exportsAsked = false;
+    bool exportsAsked = false, known = argc % 2 == 1;
+    std::optional<afd::Layout> layout;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::string_view(argv[i]) == "--data")
-            data = argv[i + 1];
-        else if (std::string_view(argv[i]) == "--exports")
-            exports = argv[i + 1], exportsAsked = true;
+        const std::string_view option = argv[i], value = argv[i + 1];
+        if (option == "--data")
+            data = value;
+        else if (option == "--exports")
+            exports = value, exportsAsked = true;
+        else if (option == "--portaria" && (value == "1510" || value == "671"))
+            layout = value == "671" ? afd::Layout::P671 : afd::Layout::P1510;
+        else
+            known = false;
     }
-    if (data.empty() || argc % 2 == 0) {
-        std::fprintf(stderr, "uso: SimKronodex seed --data PASTA [--exports PASTA]\n");
+    if (data.empty() || !known) {
+        std::fprintf(stderr, "uso: SimKronodex seed --data PASTA [--portaria 1510|671] [--exports PASTA]\n");
         return 2;
     }
-    if (exportsAsked && !writeExports(exports)) {
+    // The folder says what a clock that is there already keeps.
+    ClockStore store(data, layout);
+    if (exportsAsked && !writeExports(exports, store.layout())) {
         std::fprintf(stderr, "SimKronodex seed: não foi possível gravar emp_sai.txt e fun_sai.txt em %s\n",
                      exports.c_str());
         return 1;
     }
-    ClockStore store(data);
     if (store.recordCount() > 0) {
         std::fprintf(stderr, "SimKronodex seed: o relógio em %s já tem registros; nada foi acrescentado\n",
                      data.c_str());
@@ -94,15 +109,18 @@ int runSeed(int argc, char **argv)
     // The records follow one another in time as in NSR: the registrations
     // first thing in the morning, then each employee a few minutes after the
     // one before at each of the day's four markings.
+    // A 671 clock's day opens with an event, so that its file holds every
+    // record type a REP-C writes.
+    store.recordEvent("02", yesterday(6, 59));
     store.registerEmployer(kEmployer, yesterday(7, 0));
     int minute = 1;
     for (const DemoEmployee &employee : kEmployees)
-        store.registerEmployee('I', employee.pis, employee.name, yesterday(7, minute++));
+        store.registerEmployee('I', identifierOf(employee, store.layout()), employee.name, yesterday(7, minute++));
     const int hours[] = {8, 12, 13, 17};
     for (const int hour : hours) {
         minute = 0;
         for (const DemoEmployee &employee : kEmployees)
-            store.punch(employee.pis, yesterday(hour, minute += 3), 1);
+            store.punch(identifierOf(employee, store.layout()), yesterday(hour, minute += 3), 1);
     }
     std::printf("SimKronodex seed: 1 empregador, %zu empregados e %zu marcações em %s\n", std::size(kEmployees),
                 std::size(kEmployees) * std::size(hours), data.c_str());

@@ -3,7 +3,7 @@
 //   SimKronodex [--listen ADDRESS] [--port PORT] [--port-file FILE] [--data DIR] [faults...]
 //   SimKronodex punch [--host HOST] --port PORT --pis PIS [--at "DD/MM/AAAA HH:MM"] [--count N]
 //   SimKronodex adjust [--host HOST] --port PORT --to "DD/MM/AAAA HH:MM"
-//   SimKronodex seed --data DIR [--exports DIR]
+//   SimKronodex seed --data DIR [--portaria 1510|671] [--exports DIR]
 
 #include "kronodex/emulator/ClockCommands.h"
 #include "kronodex/emulator/ClockServer.h"
@@ -36,16 +36,22 @@ const char *const kUsage =
     "                 [--lose-confirmations]\n"
     "     SimKronodex punch [--host ENDEREÇO] --port PORTA --pis PIS [--at \"DD/MM/AAAA HH:MM\"] [--count N]\n"
     "     SimKronodex adjust [--host ENDEREÇO] --port PORTA --to \"DD/MM/AAAA HH:MM\"\n"
-    "     SimKronodex seed --data PASTA [--exports PASTA]\n"
+    "     SimKronodex seed --data PASTA [--portaria 1510|671] [--exports PASTA]\n"
     "\n"
-    "O relógio tem a sua própria hora: a do computador, movida por cada ajuste\n"
-    "(adjust grava um registro de tipo 4, com a hora de antes e a de depois, e a\n"
-    "hora ajustada vale também depois de reiniciar). Os registros levam essa hora\n"
-    "e nunca voltam no tempo sem um ajuste entre eles: punch --at antes do último\n"
-    "registro do relógio, ou depois da hora dele, é recusado e nada é gravado.\n"
+    "O relógio tem a sua própria hora: a do computador, mudada a cada ajuste\n"
+    "(adjust grava um registro de tipo 4, com a hora anterior e a nova, e a hora\n"
+    "ajustada continua valendo depois de reiniciar). Os registros levam essa hora\n"
+    "e só voltam no tempo depois de um ajuste: punch --at antes do último registro\n"
+    "do relógio, ou depois da hora atual do relógio, é recusado e nada é gravado.\n"
     "As N marcações de --count ficam a um minuto uma da outra; as que passam da\n"
     "hora do relógio o adiantam até a última, como se esses minutos tivessem\n"
-    "passado.\n";
+    "passado. O relógio aceita datas de 01/01/2000 a 31/12/9999.\n"
+    "\n"
+    "seed --portaria 671 cria um relógio da Portaria 671 (REP-C): registros no\n"
+    "leiaute dela e funcionários identificados pelo CPF, informado no lugar do PIS\n"
+    "(também em punch --pis). Sem --portaria, o relógio é da Portaria 1510. Um\n"
+    "relógio fica para sempre com a portaria com que foi criado; para ter outro,\n"
+    "use outra pasta.\n";
 
 int usage(const std::string &problem)
 {

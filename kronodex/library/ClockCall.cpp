@@ -94,7 +94,8 @@ std::optional<std::int32_t> ClockCall::result(const wire::Message &request, cons
 }
 
 std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, AfdJoiner &output, const Admits &admits,
-                                                      net::Deadline deadline, std::optional<std::uint64_t> firstNsr)
+                                                      net::Deadline deadline, std::optional<std::uint64_t> firstNsr,
+                                                      std::optional<afd::Layout> layout)
 {
     if (!send({wire::kColeta, {kind}}, deadline))
         return std::nullopt;
@@ -123,7 +124,7 @@ std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, A
     const auto dataLength = left >= 4 ? receiveLength(left - 4, deadline) : std::nullopt;
     if (!dataLength || *dataLength != left - 4)
         return std::nullopt;
-    afd::FileCheck check(firstNsr);
+    afd::FileCheck check(firstNsr, layout);
     std::string chunk;
     for (std::uint32_t remaining = *dataLength; remaining > 0;) {
         chunk.resize(std::min<std::size_t>(kChunk, remaining));
@@ -138,6 +139,7 @@ std::optional<ClockCall::Part> ClockCall::requestPart(const std::string &kind, A
         return std::nullopt;
     part.lastRecord = check.lastNsr();
     part.records = check.records();
+    part.layout = check.layout();
     return part;
 }
 
@@ -147,7 +149,7 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
     const net::Deadline drainEnd = m_connected + kDrainTimeout;
     AfdJoiner joined(output);
     joined.beginPart();
-    const auto first = requestPart(kind, joined, admits, m_connected + kCallTimeout, std::nullopt);
+    const auto first = requestPart(kind, joined, admits, m_connected + kCallTimeout, std::nullopt, std::nullopt);
     if (!first)
         return std::nullopt;
     if (first->code)
@@ -167,8 +169,9 @@ std::optional<ClockCall::Collection> ClockCall::collect(const std::string &kind,
             break;
         partStarted = now;
         joined.beginPart();
-        // Parts that overlap, go back or leave a gap are not one collection.
-        const auto part = requestPart(kind, joined, admits, std::min(now + kCallTimeout, drainEnd), lastRecord + 1);
+        // Parts that overlap, go back, leave a gap or change layout are not one collection.
+        const auto part = requestPart(kind, joined, admits, std::min(now + kCallTimeout, drainEnd), lastRecord + 1,
+                                      first->layout);
         if (!part || part->code) { // what came whole before it stays
             if (!joined.dropPart())
                 return std::nullopt;

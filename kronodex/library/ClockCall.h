@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kronodex/library/AfdJoiner.h"
+#include "kronodex/protocol/AfdLayout.h"
 #include "kronodex/protocol/AtomicFile.h"
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
@@ -72,11 +73,14 @@ private:
     struct Part {
         std::optional<std::int32_t> code;
         std::uint64_t lastRecord = 0;
-        std::array<std::uint64_t, 4> records{}; // of types 2 to 5
+        std::array<std::uint64_t, 6> records{}; // of types 2 to 7
+        afd::Layout layout = afd::Layout::P1510;
     };
-    // firstNsr: what the part's first record must be, after an earlier part.
+    // firstNsr and layout: what the part's first record and its layout must
+    // be, after an earlier part.
     std::optional<Part> requestPart(const std::string &kind, AfdJoiner &output, const Admits &admits,
-                                    net::Deadline deadline, std::optional<std::uint64_t> firstNsr);
+                                    net::Deadline deadline, std::optional<std::uint64_t> firstNsr,
+                                    std::optional<afd::Layout> layout);
 
     bool send(const wire::Message &request, net::Deadline deadline);
     bool receive(char *out, std::size_t size, net::Deadline deadline);

@@ -9,18 +9,28 @@ namespace {
 
 constexpr std::size_t kNsrDigits = 9;
 constexpr std::size_t kTypePosition = 9; // 0-based: the 10th character
-constexpr std::size_t kHead = kTypePosition + 1;
+constexpr std::size_t kKeptBytes = 512;  // of a line: more than the longest record and its CR
 constexpr std::string_view kTrailerNsr = "999999999";
 
-std::optional<std::uint64_t> nsrOf(std::string_view head)
+std::optional<std::uint64_t> nsrOf(std::string_view line)
 {
+    if (line.size() < kNsrDigits)
+        return std::nullopt;
     std::uint64_t value = 0;
-    for (const char c : head.substr(0, kNsrDigits)) {
+    for (const char c : line.substr(0, kNsrDigits)) {
         if (c < '0' || c > '9')
             return std::nullopt;
         value = value * 10 + std::uint64_t(c - '0');
     }
     return value;
+}
+
+// A 671 line of type: its length, and its CRC over the positions before it.
+bool sound671(std::string_view line, char type)
+{
+    if (line.size() != recordLength(Layout::P671, type))
+        return false;
+    return !carriesCrc(type) || crcText(line.substr(0, line.size() - 4)) == line.substr(line.size() - 4);
 }
 
 } // namespace
@@ -31,10 +41,8 @@ void FileCheck::feed(std::string_view bytes)
         const auto *newline = static_cast<const char *>(std::memchr(bytes.data(), '\n', bytes.size()));
         const std::size_t lineBytes = newline ? std::size_t(newline - bytes.data()) : bytes.size();
         const std::string_view piece = bytes.substr(0, lineBytes);
-        if (m_head.size() < kHead)
-            m_head.append(piece.substr(0, std::min(piece.size(), kHead - m_head.size())));
-        if (m_trailer.size() <= kTrailerSize)
-            m_trailer.append(piece.substr(0, std::min(piece.size(), kTrailerSize + 1 - m_trailer.size())));
+        if (m_line.size() < kKeptBytes)
+            m_line.append(piece.substr(0, std::min(piece.size(), kKeptBytes - m_line.size())));
         if (!piece.empty()) {
             // A CR anywhere but just before the LF joins or cuts records.
             m_crInLine = m_crInLine || (m_lastByte == '\r') ||
@@ -49,34 +57,43 @@ void FileCheck::feed(std::string_view bytes)
     }
 }
 
+bool FileCheck::soundRecord(std::string_view line, char type) const
+{
+    if (layout() == Layout::P1510)
+        return type >= '2' && type <= '5';
+    return type >= '2' && type <= '6' && sound671(line, type);
+}
+
 void FileCheck::endLine()
 {
     const bool endedByCrLf = m_column > 0 && m_lastByte == '\r';
-    const char type = m_head.size() > kTypePosition ? m_head[kTypePosition] : '\0';
+    // The line without its CR, as far as it was kept.
+    const std::string_view line = std::string_view(m_line).substr(0, m_column <= m_line.size() ? m_line.size() - 1
+                                                                                               : m_line.size());
+    const char type = line.size() > kTypePosition ? line[kTypePosition] : '\0';
     if (!endedByCrLf || m_crInLine || m_trailerSeen) {
         m_broken = true; // a bare LF, a CR inside, or anything after the trailer
     } else if (m_lines == 0) {
-        m_broken = type != '1';
-    } else if (std::string_view(m_head).substr(0, kNsrDigits) == kTrailerNsr) {
+        const Layout found = layoutOfHeader(m_column - 1);
+        m_broken = type != '1' || (m_layout && *m_layout != found) || (found == Layout::P671 && !sound671(line, '1'));
+        m_layout = found;
+    } else if (line.substr(0, kNsrDigits) == kTrailerNsr) {
         // The trailer's type is its last character; its 10th is a count's.
         m_trailerSeen = true;
-        m_broken = m_column != kTrailerSize + 1 || std::string_view(m_trailer).substr(0, kTrailerSize) !=
-                                                       trailer(m_counts[0], m_counts[1], m_counts[2], m_counts[3]);
-    } else if (type >= '2' && type <= '5') {
-        const auto nsr = nsrOf(m_head);
-        if (!nsr || (m_nextNsr && *nsr != *m_nextNsr)) {
+        m_broken = layout() == Layout::P1510 ? line != trailer(m_counts[0], m_counts[1], m_counts[2], m_counts[3])
+                                             : line != trailer671(m_counts);
+    } else {
+        const auto nsr = nsrOf(line);
+        if (!nsr || (m_nextNsr && *nsr != *m_nextNsr) || !soundRecord(line, type)) {
             m_broken = true;
         } else {
             m_lastNsr = *nsr;
             m_nextNsr = *nsr + 1;
             ++m_counts[std::size_t(type - '2')];
         }
-    } else {
-        m_broken = true;
     }
     ++m_lines;
-    m_head.clear();
-    m_trailer.clear();
+    m_line.clear();
     m_column = 0;
     m_crInLine = false;
     m_lastByte = 0;
@@ -84,7 +101,10 @@ void FileCheck::endLine()
 
 bool FileCheck::wholeFile() const
 {
-    return !m_broken && m_column == 0 && m_trailerSeen && m_counts[0] + m_counts[1] + m_counts[2] + m_counts[3] > 0;
+    std::uint64_t records = 0;
+    for (const std::uint64_t count : m_counts)
+        records += count;
+    return !m_broken && m_column == 0 && m_trailerSeen && records > 0;
 }
 
 } // namespace kronodex::afd

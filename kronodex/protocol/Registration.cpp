@@ -65,14 +65,21 @@ bool printableCp1252(std::string_view text)
     });
 }
 
+// What a clock of layout writes in its records; anything else it refuses.
+static bool printableIn(std::optional<afd::Layout> clock, std::string_view text)
+{
+    return printableCp1252(text) && (clock != afd::Layout::P671 || afd::printableLatin1(text));
+}
+
 std::int32_t checkEmpresa(std::string_view type, std::string_view identifier, std::string_view cei,
-                          std::string_view companyName, std::string_view address)
+                          std::string_view companyName, std::string_view address, std::optional<afd::Layout> clock)
 {
     using namespace empresa;
     if (type == "1") {
         if (identifier.size() != 14)
             return kCnpjTamanho;
-        if (!validCnpj(identifier))
+        // Both layouts' CNPJ fields are numeric: a lettered CNPJ has no room in them.
+        if (!validCnpj(identifier) || (clock && !allDigits(identifier)))
             return kCnpjInvalido;
     } else if (type == "2") {
         if (identifier.size() != 11)
@@ -92,7 +99,7 @@ std::int32_t checkEmpresa(std::string_view type, std::string_view identifier, st
         return kRazaoVazia;
     if (companyName.size() > 150)
         return kRazaoLonga;
-    if (!printableCp1252(companyName) || !printableCp1252(address))
+    if (!printableIn(clock, companyName) || !printableIn(clock, address))
         return kCaractereInvalido;
     if (address.empty())
         return kEnderecoVazio;
@@ -102,20 +109,25 @@ std::int32_t checkEmpresa(std::string_view type, std::string_view identifier, st
 }
 
 std::int32_t checkFuncionario(std::string_view operation, std::string_view pis, std::string_view name,
-                              std::string_view badge)
+                              std::string_view badge, std::optional<afd::Layout> clock)
 {
     using namespace funcionario;
     if (operation != "I" && operation != "A" && operation != "E")
         return kOperacaoInvalida;
     if (pis.size() != 11)
         return kPisTamanho;
-    if (!validPis(pis))
+    // The clock decides whether it takes a PIS or a CPF; the library refuses
+    // only what is neither.
+    const bool valid = !clock                        ? validPis(pis) || validCpf(pis)
+                       : *clock == afd::Layout::P671 ? validCpf(pis)
+                                                     : validPis(pis);
+    if (!valid)
         return kPisInvalido;
     if (name.empty())
         return kNomeVazio;
     if (name.size() > 52)
         return kNomeLongo;
-    if (!printableCp1252(name))
+    if (!printableIn(clock, name))
         return kCaractereInvalido;
     if (badge.empty())
         return kCrachaVazio;
