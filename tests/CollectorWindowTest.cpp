@@ -248,7 +248,8 @@ TEST(CollectorProgram, refusedSettingsFileEndsWithoutTouchingClockOrFiles)
         folder.write("batidas.txt", "000000001300000000000000000000000\r\n");
         DialogRecorder boxes;
         ScriptedClock clock;
-        EXPECT_EQ(runRecKronodex({"RecKronodex", "7"}, folder.path(), clock, [](int) {}), kCollectorError);
+        EXPECT_EQ(runRecKronodex({"RecKronodex", "7"}, folder.path(), clock, CollectionRun::Options{[](int) {}}),
+                  kCollectorError);
         EXPECT_TRUE(clock.calls.isEmpty());
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_TRUE(
