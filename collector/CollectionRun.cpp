@@ -26,10 +26,17 @@ QString markingsCount(qint64 count)
     return count == 1 ? QStringLiteral("1 marcação") : QStringLiteral("%1 marcações").arg(count);
 }
 
+// " (1 marcação guardada de coleta anterior)", " (2 marcações guardadas de coletas anteriores)".
+QString earlierCount(qint64 count)
+{
+    return count == 1 ? QStringLiteral(" (1 marcação guardada de coleta anterior)")
+                      : QStringLiteral(" (%1 marcações guardadas de coletas anteriores)").arg(count);
+}
+
 QString codeText(std::int32_t code)
 {
     const QString text = MensagemErroColeta(code);
-    return text.isEmpty() ? QStringLiteral("código %1, que a biblioteca do relógio não deveria dar").arg(code)
+    return text.isEmpty() ? QStringLiteral("código %1 (código desconhecido)").arg(code)
                           : QStringLiteral("código %1 (%2)").arg(code).arg(text);
 }
 
@@ -91,15 +98,17 @@ CollectionRun::Outcome CollectionRun::collect(const std::function<void(const QSt
         outcome.setAsideHandedOver = merged.fromEarlier;
         m_log.write(QStringLiteral("batidas.txt com %1 para a folha de pagamento%2")
                         .arg(markingsCount(merged.written),
-                             merged.fromEarlier > 0
-                                 ? QStringLiteral(" (%1 de coleta anterior)").arg(markingsCount(merged.fromEarlier))
-                                 : QString()));
+                             merged.fromEarlier > 0 ? earlierCount(merged.fromEarlier) : QString()));
         return outcome;
     } catch (const KronodexError &error) {
-        const QString disk = fullDiskText();
+        const QString disk = lowSpaceText();
         if (disk.isEmpty())
             throw;
-        throw KronodexError(error.message() + QStringLiteral(". ") + disk);
+        // The system's reason may have said so already: the free space is what it adds.
+        const QString full = QStringLiteral("não há espaço no disco");
+        throw KronodexError(error.message() + (error.message().contains(full)
+                                                   ? QStringLiteral(" (%1)").arg(disk)
+                                                   : QStringLiteral(" (%1: %2)").arg(full, disk)));
     }
 }
 
@@ -137,7 +146,7 @@ std::optional<std::int32_t> CollectionRun::callTheLibrary(const std::function<vo
                         .arg(kMaxAttempts)
                         .arg(codeText(code))
                         .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(took.elapsed() / 1000.0, 'f', 1))
-                        .arg(wrote ? QStringLiteral(", batidas.txt gravado") : QString()));
+                        .arg(wrote ? QStringLiteral(", batidas.txt gravado pela biblioteca") : QString()));
         if (m_options.pause)
             m_options.pause(kPauseAfterCall);
         if (endsCollection(code))
@@ -175,12 +184,13 @@ void CollectionRun::finish(int status)
         m_lock.reset();
 }
 
-QString CollectionRun::fullDiskText() const
+QString CollectionRun::lowSpaceText() const
 {
     const std::optional<qint64> free = filesystem::freeBytes(m_settings.Caminho);
     if (!free || *free >= kLowFreeSpace)
         return {};
-    return QStringLiteral("não há espaço no disco: restam %1 livres na pasta %2")
-        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).formattedDataSize(*free),
+    return QStringLiteral("restam %1 livres na pasta %2")
+        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil)
+                 .formattedDataSize(*free, 1, QLocale::DataSizeTraditionalFormat),
              QDir::toNativeSeparators(m_settings.Caminho));
 }

@@ -64,8 +64,8 @@ public:
     void finish(int status);
 
     // The folder's free space, when it is too low for the library or the
-    // hand-over to write: "não há espaço no disco ...". Empty otherwise.
-    QString fullDiskText() const;
+    // hand-over to write ("restam 12 KB livres na pasta ..."); empty otherwise.
+    QString lowSpaceText() const;
 
 private:
     std::optional<std::int32_t> callTheLibrary(const std::function<void(const QString &)> &showStatus);

@@ -142,10 +142,11 @@ void TForm1::showOutcome(const CollectionRun::Outcome &outcome)
         if (m_options.pause)
             m_options.pause(kOutcomeShownFor);
         if (outcome.kind == Kind::NotDelivered) {
-            const QString disk = m_run->fullDiskText();
+            const QString disk = m_run->lowSpaceText();
             if (!disk.isEmpty())
-                dialogs::show(this, dialogs::Kind::Error,
-                              QStringLiteral("O relógio não entregou as marcações: %1.").arg(disk));
+                dialogs::show(
+                    this, dialogs::Kind::Error,
+                    QStringLiteral("O relógio não entregou as marcações: não há espaço no disco (%1).").arg(disk));
         }
         break;
     }

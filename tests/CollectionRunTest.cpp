@@ -131,7 +131,7 @@ TEST_F(Run, theLastStepComesAfterTheLogsLastLineAndJustBeforeTheEnd)
     EXPECT_EQ(folder.read("batidas.txt"), kMarking + "\r\n");
     const QByteArray logged = folder.read("RecKronodex.log");
     EXPECT_TRUE(logged.contains("Tentativa 1 de 6: c\xf3"
-                                "digo 7 (Recebido com sucesso), 0,0 s, batidas.txt gravado"))
+                                "digo 7 (Recebido com sucesso), 0,0 s, batidas.txt gravado pela biblioteca"))
         << logged.toStdString();
 }
 

@@ -201,6 +201,17 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
     EXPECT_TRUE(has("Tentativa 6 de 6: c\xf3"
                     "digo 4 (Rel\xf3gio Desconectado)"));
     EXPECT_TRUE(has("Fim: status 1"));
+
+    killedAfterDelivery("007", afd({marking(9)}));
+    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    killedAfterDelivery("007", afd({marking(10), marking(11)}));
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(12)})).first, kCollected);
+    const QByteArray later = folder.read("RecKronodex.log");
+    EXPECT_TRUE(later.contains("batidas.txt com 1 marca\xe7\xe3o para a folha de pagamento "
+                               "(1 marca\xe7\xe3o guardada de coleta anterior)\r\n"));
+    EXPECT_TRUE(later.contains("batidas.txt com 3 marca\xe7\xf5"
+                               "es para a folha de pagamento (2 marca\xe7\xf5"
+                               "es guardadas de coletas anteriores)\r\n"));
 }
 
 // When what was set aside cannot be removed at the end (here a folder stands
