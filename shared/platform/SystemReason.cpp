@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #ifdef _WIN32
+#include <QRegularExpression>
+
 #include <windows.h>
 #endif
 
@@ -10,6 +12,28 @@ static QString fallback(long long code)
 {
     return code == 0 ? QStringLiteral("erro do sistema") : QStringLiteral("erro do sistema %1").arg(code);
 }
+
+#ifdef _WIN32
+// Windows' own message for code, in its user's language, as one phrase that
+// a sentence of ours can hold; empty when it has none.
+static QString systemMessage(DWORD code)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    if (length == 0 || !text)
+        return {};
+    QString message = QString::fromWCharArray(text, int(length));
+    ::LocalFree(text);
+    // "%1 não é um aplicativo Win32 válido.": the name it stands for is ours to give.
+    static const QRegularExpression insert(QStringLiteral("%[0-9]+(![^!]*!)?"));
+    message = message.remove(insert).simplified();
+    while (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    return message;
+}
+#endif
 
 QString reasonFromErrno(int code)
 {
@@ -69,7 +93,12 @@ QString reasonFromWindowsError(unsigned long code)
     case 64: // ERROR_NETNAME_DELETED
     case 67: // ERROR_BAD_NET_NAME
         return QStringLiteral("a pasta de rede não está acessível");
-    default: return fallback(static_cast<long long>(code));
+    default:
+#ifdef _WIN32
+        if (const QString message = systemMessage(static_cast<DWORD>(code)); !message.isEmpty())
+            return message;
+#endif
+        return fallback(static_cast<long long>(code));
     }
 }
 
