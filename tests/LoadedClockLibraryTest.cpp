@@ -88,7 +88,7 @@ QString systemRefusal(const QString &path)
     const HMODULE module = ::LoadLibraryW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
     const DWORD error = ::GetLastError();
     EXPECT_EQ(module, nullptr);
-    return reasonFromWindowsError(error);
+    return reasonFromWindowsError(error, LoadedClockLibrary::fileName());
 #else
     EXPECT_EQ(::dlopen(QFile::encodeName(path).constData(), RTLD_LAZY), nullptr);
     return QString::fromLocal8Bit(::dlerror()).remove(path + QStringLiteral(": "));

@@ -68,7 +68,9 @@ TEST(SystemReason, aWindowsCodeOutsideTheTableIsTheSystemsMessage)
     EXPECT_FALSE(moduleNotFound.endsWith(QLatin1Char('.'))) << moduleNotFound.toStdString();
     EXPECT_FALSE(moduleNotFound.contains(QLatin1Char('\n'))) << moduleNotFound.toStdString();
     // "%1 is not a valid Win32 application.": the name is ours to give.
-    EXPECT_FALSE(reasonFromWindowsError(193).contains(QLatin1Char('%'))) << reasonFromWindowsError(193).toStdString();
+    const QString badFormat = reasonFromWindowsError(193, QStringLiteral("Kronodex.dll")); // ERROR_BAD_EXE_FORMAT
+    EXPECT_TRUE(badFormat.contains(QStringLiteral("Kronodex.dll"))) << badFormat.toStdString();
+    EXPECT_FALSE(badFormat.contains(QLatin1Char('%'))) << badFormat.toStdString();
 }
 #endif
 

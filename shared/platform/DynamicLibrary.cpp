@@ -4,6 +4,7 @@
 #include "shared/platform/SystemReason.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <windows.h>
 #else
@@ -22,7 +23,7 @@ LoadedLibrary DynamicLibrary::load(const QString &path)
     const DWORD error = ::GetLastError();
     ::SetErrorMode(oldMode);
     if (!module)
-        return {std::nullopt, reasonFromWindowsError(error)};
+        return {std::nullopt, reasonFromWindowsError(error, QFileInfo(path).fileName())};
     return {DynamicLibrary(module), {}};
 }
 

@@ -16,7 +16,7 @@ static QString fallback(long long code)
 #ifdef _WIN32
 // Windows' own message for code, in its user's language, as one phrase that
 // a sentence of ours can hold; empty when it has none.
-static QString systemMessage(DWORD code)
+static QString systemMessage(DWORD code, const QString &subject)
 {
     wchar_t *text = nullptr;
     const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -28,9 +28,10 @@ static QString systemMessage(DWORD code)
     ::LocalFree(text);
     // "%1 não é um aplicativo Win32 válido.": the name it stands for is ours to give.
     static const QRegularExpression insert(QStringLiteral("%[0-9]+(![^!]*!)?"));
-    message = message.remove(insert).simplified();
+    message.replace(insert, subject);
+    message = message.simplified();
     while (message.endsWith(QLatin1Char('.')))
-        message.chop(1);
+        message = message.chopped(1).trimmed();
     return message;
 }
 #endif
@@ -63,7 +64,7 @@ QString reasonFromErrno(int code)
     }
 }
 
-QString reasonFromWindowsError(unsigned long code)
+QString reasonFromWindowsError(unsigned long code, [[maybe_unused]] const QString &subject)
 {
     // The values of winerror.h, so that the table holds on every platform.
     switch (code) {
@@ -95,7 +96,7 @@ QString reasonFromWindowsError(unsigned long code)
         return QStringLiteral("a pasta de rede não está acessível");
     default:
 #ifdef _WIN32
-        if (const QString message = systemMessage(static_cast<DWORD>(code)); !message.isEmpty())
+        if (const QString message = systemMessage(static_cast<DWORD>(code), subject); !message.isEmpty())
             return message;
 #endif
         return fallback(static_cast<long long>(code));

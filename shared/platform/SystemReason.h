@@ -12,8 +12,9 @@
 QString reasonFromErrno(int code);
 
 // From a Windows error code (GetLastError). The table holds on every
-// platform; the system's message only on Windows.
-QString reasonFromWindowsError(unsigned long code);
+// platform; the system's message only on Windows, with subject (a file's
+// name, say) where the message has a place for one.
+QString reasonFromWindowsError(unsigned long code, const QString &subject = {});
 
 // The reason of the failure that just happened: the thread's last system
 // error, read at once.
