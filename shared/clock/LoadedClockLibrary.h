@@ -10,12 +10,13 @@
 #include <optional>
 
 // The clock library found at run time beside the programs (Kronodex.dll,
-// libKronodex.so), not by the system's loader: a missing file, one of the
-// other width or one without the three functions is a Portuguese message of
-// ours, not the loader's box and an exit code the host cannot read; one the
-// system will not load, ours with the system's own reason. Each
-// function is looked up by its plain name and then by its __stdcall-decorated
-// forms (coletaMarcacao@16, _coletaMarcacao@16), as makers' DLLs differ.
+// libKronodex.so), not imported when a program starts: a missing file, one
+// of the other width or one without the three functions is a Portuguese
+// message of ours, not the loader's box and an exit code the host cannot
+// read; one the system will not load, ours with the system's own reason.
+// Each function is looked up by its plain name and then by its
+// __stdcall-decorated forms (coletaMarcacao@16, _coletaMarcacao@16), as
+// makers' DLLs differ.
 class LoadedClockLibrary final : public ClockLibrary {
 public:
     struct Loaded {

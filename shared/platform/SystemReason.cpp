@@ -26,9 +26,12 @@ static QString systemMessage(DWORD code, const QString &subject)
         return {};
     QString message = QString::fromWCharArray(text, int(length));
     ::LocalFree(text);
-    // "%1 não é um aplicativo Win32 válido.": the name it stands for is ours to give.
-    static const QRegularExpression insert(QStringLiteral("%[0-9]+(![^!]*!)?"));
-    message.replace(insert, subject);
+    // "%1 não é um aplicativo Win32 válido.": the name it stands for is ours to
+    // give. Its escapes (%n, %0, %%) come through as written, too.
+    static const QRegularExpression insert(QStringLiteral("%[1-9][0-9]*(![^!]*!)?"));
+    static const QRegularExpression layout(QStringLiteral("%[0nrtb]"));
+    static const QRegularExpression escaped(QStringLiteral("%([%.!])"));
+    message.replace(insert, subject).replace(layout, QStringLiteral(" ")).replace(escaped, QStringLiteral("\\1"));
     message = message.simplified();
     while (message.endsWith(QLatin1Char('.')))
         message = message.chopped(1).trimmed();
