@@ -19,7 +19,7 @@ set(KRONODEX_LAYERS
   "kronodex/emulator | dll1510 kronodex/protocol"
   "shared/platform  |"
   "shared           | shared/platform"
-  "shared/clock     | dll1510"
+  "shared/clock     | dll1510 shared/platform"
   "shared/ui        | shared shared/platform"
   "sender           | dll1510 shared shared/platform shared/clock shared/ui"
   "collector        | dll1510 shared shared/platform shared/clock shared/ui"

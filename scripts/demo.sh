@@ -75,7 +75,12 @@ printf '%s: %s\n' "Coleta (RecKronodex 7)" "$outcome"
 
 if [ -f "$suite/batidas.txt" ]; then
   lines=$(wc -l < "$suite/batidas.txt")
-  echo "$suite/batidas.txt: $lines marcações (NSR, tipo, data, hora, PIS), as primeiras:"
+  case $lines in
+    0) echo "$suite/batidas.txt: nenhuma marcação" ;;
+    1) echo "$suite/batidas.txt: 1 marcação (NSR, tipo, data, hora, PIS):" ;;
+    [2-4]) echo "$suite/batidas.txt: $lines marcações (NSR, tipo, data, hora, PIS):" ;;
+    *) echo "$suite/batidas.txt: $lines marcações (NSR, tipo, data, hora, PIS); as quatro primeiras:" ;;
+  esac
   head -n 4 "$suite/batidas.txt" | tr -d '\r' | sed 's/^\(.\{9\}\)\(.\)\(.\{8\}\)\(.\{4\}\)\(.*\)/  \1 \2 \3 \4 \5/'
   [ "$lines" -le 4 ] || echo "  ..."
 fi
@@ -85,6 +90,6 @@ if [ -n "${DISPLAY:-}" ]; then
   "$suite/EnvKronodex" 7 || true
   [ -s "$suite/envio_ok.txt" ] && { echo "envio_ok.txt:"; tr -d '\r' < "$suite/envio_ok.txt"; }
 else
-  echo "Sem tela (DISPLAY vazio): EnvKronodex 7 não foi aberto. Numa sessão com tela: bash scripts/demo.sh"
+  echo "Sem tela (DISPLAY vazio): EnvKronodex 7 não foi aberto. Em uma sessão com tela: bash scripts/demo.sh"
 fi
 exit "$status"

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 source scripts/windows-common.sh
 target="$(short_arch "${1:-x86}")" || { echo "uso: $0 [x86|x64]" >&2; exit 2; }
 qt="$windows_cache/qt-$windows_qt_version-$(gnu_arch "$target")"
-[ -f "$qt/.complete" ] || { echo "Falta o Qt para Windows $(arch_title "$target") ($qt). Rode: bash scripts/windows-toolchain.sh $target" >&2; exit 1; }
+[ -f "$qt/.complete" ] || { echo "Falta o Qt para Windows $(arch_title "$target") em $qt. Rode: bash scripts/windows-toolchain.sh $target" >&2; exit 1; }
 
 # The sample exports come from the emulator's own table, written by a build of
 # it that runs here.

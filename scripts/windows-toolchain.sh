@@ -46,7 +46,7 @@ if [ "$mode" = export ]; then
   for arch in "${archs[@]}"; do
     for part in $(windows_parts "$arch"); do
       if [ ! -f "$cache/$part/.complete" ]; then
-        echo "$part: não está completo em $cache; não exportado" >&2
+        echo "$part: incompleto em $cache; não foi exportado" >&2
         continue
       fi
       echo "$part: exportando"
@@ -109,7 +109,7 @@ enable_qt_source() {
     f[1] ~ "^" v { found = 1; next }
     found && f[2] ~ /:\/\// { print f[2], f[3]; exit }
     found && f[1] !~ /^[0-9]+$/ { found = 0 }')
-  [ -n "$origin" ] || { echo "Não achei de onde vem o qt6-base $qt_version nas fontes do apt desta máquina" >&2; exit 1; }
+  [ -n "$origin" ] || { echo "Não foi possível descobrir de onde vem o qt6-base $qt_version nas fontes do apt desta máquina" >&2; exit 1; }
   uri="${origin%% *}"
   suite="${origin#* }"
   component="${suite#*/}"

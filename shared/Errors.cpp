@@ -19,7 +19,7 @@ static QString actionText(IoError::Action action)
     case IoError::Action::Read: return QStringLiteral("ler");
     case IoError::Action::Write: return QStringLiteral("gravar");
     case IoError::Action::Replace: return QStringLiteral("substituir");
-    case IoError::Action::Remove: return QStringLiteral("remover");
+    case IoError::Action::Remove: return QStringLiteral("excluir");
     case IoError::Action::EnterFolder: break;
     }
     return QStringLiteral("usar");
@@ -29,7 +29,7 @@ static QString ioErrorText(IoError::Action action, const QString &path, const QS
 {
     const QString name = path.isEmpty() ? QStringLiteral("(sem nome)") : path;
     if (action == IoError::Action::EnterFolder)
-        return QStringLiteral("Não foi possível usar a pasta '%1': %2").arg(name, reason);
+        return QStringLiteral("Não foi possível acessar a pasta '%1': %2").arg(name, reason);
     return QStringLiteral("Não foi possível %1 o arquivo '%2': %3").arg(actionText(action), name, reason);
 }
 

@@ -140,7 +140,7 @@ static void syncFolderOf(const QString &path)
 {
     if (!filesystem::flushFolderOf(path))
         throw IoError(IoError::Action::Write, displayPath(path),
-                      QStringLiteral("a pasta não pôde ser gravada no disco"));
+                      QStringLiteral("a alteração da pasta não pôde ser gravada no disco"));
 }
 
 void AtomicFileWriter::commit()

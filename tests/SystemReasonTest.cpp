@@ -57,6 +57,23 @@ TEST(SystemReason, windowsErrorsArePortuguese)
         EXPECT_EQ(reasonFromWindowsError(c.code), c.reason) << c.code;
 }
 
+#ifdef _WIN32
+// Outside the table, Windows' own message for the code, in its user's
+// language, as a phrase a sentence of ours can hold.
+TEST(SystemReason, aWindowsCodeOutsideTheTableIsTheSystemsMessage)
+{
+    const QString moduleNotFound = reasonFromWindowsError(126); // ERROR_MOD_NOT_FOUND
+    EXPECT_FALSE(moduleNotFound.isEmpty());
+    EXPECT_FALSE(moduleNotFound.startsWith(QStringLiteral("erro do sistema"))) << moduleNotFound.toStdString();
+    EXPECT_FALSE(moduleNotFound.endsWith(QLatin1Char('.'))) << moduleNotFound.toStdString();
+    EXPECT_FALSE(moduleNotFound.contains(QLatin1Char('\n'))) << moduleNotFound.toStdString();
+    // "%1 is not a valid Win32 application.": the name is ours to give.
+    const QString badFormat = reasonFromWindowsError(193, QStringLiteral("Kronodex.dll")); // ERROR_BAD_EXE_FORMAT
+    EXPECT_TRUE(badFormat.contains(QStringLiteral("Kronodex.dll"))) << badFormat.toStdString();
+    EXPECT_FALSE(badFormat.contains(QLatin1Char('%'))) << badFormat.toStdString();
+}
+#endif
+
 // A full disk under the filter, the settings and envio_ok.txt says so in words.
 TEST(SystemReason, aFullDiskIsNamedInTheErrorBox)
 {

@@ -33,5 +33,17 @@ TEST(TopLevelHandler, reportsWhetherTheWorkEnded)
     DialogRecorder recorder;
     EXPECT_TRUE(runHandler(nullptr, [] {}));
     EXPECT_FALSE(runHandler(nullptr, [] { throw std::runtime_error("boom"); }));
-    EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("Erro inesperado: boom")});
+    EXPECT_EQ(recorder.texts(), QStringList{QStringLiteral("Erro inesperado.")});
+}
+
+// No English of the C++ library's inside the box: its what() is for programmers.
+TEST(TopLevelHandler, otherExceptionsAreToldInPortuguese)
+{
+    DialogRecorder recorder;
+    runHandler(nullptr, [] { throw std::bad_alloc(); });
+    runHandler(nullptr, [] { throw std::system_error(ENOSPC, std::generic_category(), "write"); });
+    runHandler(nullptr, [] { throw 42; });
+    EXPECT_EQ(recorder.texts(), (QStringList{QStringLiteral("Não há memória suficiente; a operação foi interrompida."),
+                                             QStringLiteral("Erro inesperado: não há espaço no disco."),
+                                             QStringLiteral("Erro inesperado.")}));
 }

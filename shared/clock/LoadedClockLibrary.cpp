@@ -49,7 +49,7 @@ const char *const kOtherSystem = "é uma biblioteca do Windows, não do Linux";
 
 // name, then name@N and _name@N: how 32-bit __stdcall exports may be written.
 template <typename Function>
-Function resolve(QLibrary &library, const char *name, int argumentBytes)
+Function resolve(const DynamicLibrary &library, const char *name, int argumentBytes)
 {
     const QByteArray plain(name);
     const QByteArray decorated = plain + '@' + QByteArray::number(argumentBytes);
@@ -94,19 +94,22 @@ LoadedClockLibrary::Loaded LoadedClockLibrary::load(const QString &folder)
     if (binary->format != kProgramFormat)
         return failure(QString::fromUtf8(kOtherSystem));
     if (!binary->bits)
-        return failure(QStringLiteral("é de um processador que estes programas não usam"));
+        return failure(QStringLiteral("foi feita para outro tipo de processador"));
     if (*binary->bits != kProgramBits)
         return failure(
             QStringLiteral("é de %1 bits; estes programas são de %2 bits").arg(*binary->bits).arg(kProgramBits));
 
+    // The system's own reason follows ours: a DLL the maker's needs may be missing.
+    LoadedLibrary loaded = DynamicLibrary::load(path);
+    if (!loaded.library)
+        return failure(loaded.reason.isEmpty()
+                           ? QStringLiteral("o sistema não conseguiu carregá-la")
+                           : QStringLiteral("o sistema não conseguiu carregá-la (%1)").arg(loaded.reason));
     std::unique_ptr<LoadedClockLibrary> library(new LoadedClockLibrary);
-    library->m_library.setFileName(path);
-    // The system's own words follow ours: a DLL the maker's needs may be missing.
-    if (!library->m_library.load())
-        return failure(QStringLiteral("o sistema não conseguiu carregá-la (%1)").arg(library->m_library.errorString()));
-    library->m_empresa = resolve<Empresa>(library->m_library, "cadastroEmpresa", 28);
-    library->m_funcionario = resolve<Funcionario>(library->m_library, "cadastroFuncionario", 24);
-    library->m_coleta = resolve<Coleta>(library->m_library, "coletaMarcacao", 16);
+    library->m_library = std::move(loaded.library);
+    library->m_empresa = resolve<Empresa>(*library->m_library, "cadastroEmpresa", 28);
+    library->m_funcionario = resolve<Funcionario>(*library->m_library, "cadastroFuncionario", 24);
+    library->m_coleta = resolve<Coleta>(*library->m_library, "coletaMarcacao", 16);
     for (const auto &[found, name] : {std::pair{library->m_empresa != nullptr, "cadastroEmpresa"},
                                       std::pair{library->m_funcionario != nullptr, "cadastroFuncionario"},
                                       std::pair{library->m_coleta != nullptr, "coletaMarcacao"}})

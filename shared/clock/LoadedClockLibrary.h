@@ -2,18 +2,21 @@
 
 #include "dll1510/Kronodex.h"
 #include "shared/clock/ClockLibrary.h"
+#include "shared/platform/DynamicLibrary.h"
 
-#include <QLibrary>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The clock library found at run time beside the programs (Kronodex.dll,
-// libKronodex.so), not by the system's loader: a missing file, one of the
-// other width or one without the three functions is a Portuguese message of
-// ours, not the loader's box and an exit code the host cannot read. Each
-// function is looked up by its plain name and then by its __stdcall-decorated
-// forms (coletaMarcacao@16, _coletaMarcacao@16), as makers' DLLs differ.
+// libKronodex.so), not imported when a program starts: a missing file, one
+// of the other width or one without the three functions is a Portuguese
+// message of ours, not the loader's box and an exit code the host cannot
+// read; one the system will not load, ours with the system's own reason.
+// Each function is looked up by its plain name and then by its
+// __stdcall-decorated forms (coletaMarcacao@16, _coletaMarcacao@16), as
+// makers' DLLs differ.
 class LoadedClockLibrary final : public ClockLibrary {
 public:
     struct Loaded {
@@ -34,7 +37,7 @@ public:
 private:
     LoadedClockLibrary() = default;
 
-    QLibrary m_library; // never unloaded: a call given up on may still be inside it
+    std::optional<DynamicLibrary> m_library;
     using Empresa = std::int32_t(KRONODEX_CALL *)(const char *, const char *, const char *, const char *, const char *,
                                                   const char *, const char *);
     using Funcionario = std::int32_t(KRONODEX_CALL *)(const char *, const char *, const char *, const char *,

@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #ifdef _WIN32
+#include <QRegularExpression>
+
 #include <windows.h>
 #endif
 
@@ -10,6 +12,32 @@ static QString fallback(long long code)
 {
     return code == 0 ? QStringLiteral("erro do sistema") : QStringLiteral("erro do sistema %1").arg(code);
 }
+
+#ifdef _WIN32
+// Windows' own message for code, in its user's language, as one phrase that
+// a sentence of ours can hold; empty when it has none.
+static QString systemMessage(DWORD code, const QString &subject)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    if (length == 0 || !text)
+        return {};
+    QString message = QString::fromWCharArray(text, int(length));
+    ::LocalFree(text);
+    // "%1 não é um aplicativo Win32 válido.": the name it stands for is ours to
+    // give. Its escapes (%n, %0, %%) come through as written, too.
+    static const QRegularExpression insert(QStringLiteral("%[1-9][0-9]*(![^!]*!)?"));
+    static const QRegularExpression layout(QStringLiteral("%[0nrtb]"));
+    static const QRegularExpression escaped(QStringLiteral("%([%.!])"));
+    message.replace(insert, subject).replace(layout, QStringLiteral(" ")).replace(escaped, QStringLiteral("\\1"));
+    message = message.simplified();
+    while (message.endsWith(QLatin1Char('.')))
+        message = message.chopped(1).trimmed();
+    return message;
+}
+#endif
 
 QString reasonFromErrno(int code)
 {
@@ -39,7 +67,7 @@ QString reasonFromErrno(int code)
     }
 }
 
-QString reasonFromWindowsError(unsigned long code)
+QString reasonFromWindowsError(unsigned long code, [[maybe_unused]] const QString &subject)
 {
     // The values of winerror.h, so that the table holds on every platform.
     switch (code) {
@@ -69,7 +97,12 @@ QString reasonFromWindowsError(unsigned long code)
     case 64: // ERROR_NETNAME_DELETED
     case 67: // ERROR_BAD_NET_NAME
         return QStringLiteral("a pasta de rede não está acessível");
-    default: return fallback(static_cast<long long>(code));
+    default:
+#ifdef _WIN32
+        if (const QString message = systemMessage(static_cast<DWORD>(code), subject); !message.isEmpty())
+            return message;
+#endif
+        return fallback(static_cast<long long>(code));
     }
 }
 

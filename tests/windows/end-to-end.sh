@@ -151,7 +151,9 @@ wait "$program" || status=$?
 [ "$status" -eq 0 ] || fail "RecKronodex.exe: status $status"
 [ "$(wc -l < batidas.txt)" -eq "$markings" ] || fail "batidas.txt: $(wc -l < batidas.txt) linhas, esperadas $markings"
 LC_ALL=C grep -qv $'^.........3.*\r$' batidas.txt && fail "batidas.txt tem linhas que não são marcações em CR LF"
-echo "RecKronodex.exe 7 sem Kronodex.dll, e com um de outra largura"
+other=x86 bits=64 other_bits=32
+[ "$arch" = x86 ] && other=x64 bits=32 other_bits=64
+echo "RecKronodex.exe 7 sem Kronodex.dll, e com um Kronodex.dll de $other_bits bits"
 # The program loads the clock library itself: the loader's box never shows,
 # and the host gets status 2 with the reason on standard error (in the
 # Windows code page: only its plain letters are looked for).
@@ -163,8 +165,6 @@ refused_for() {
 }
 mv Kronodex.dll "$work/Kronodex.dll"
 refused_for "pasta dos programas"
-other=x86 bits=64 other_bits=32
-[ "$arch" = x86 ] && other=x64 bits=32 other_bits=64
 "$(gnu_arch "$other")-w64-mingw32-gcc-posix" -shared -o Kronodex.dll -x c - <<< 'int kronodex_de_outra_largura;'
 refused_for "de $other_bits bits; estes programas s.o de $bits bits"
 mv "$work/Kronodex.dll" Kronodex.dll
