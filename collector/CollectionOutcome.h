@@ -18,5 +18,6 @@ bool endsCollection(std::int32_t code);
 enum ExitStatus : int {
     kCollected = 0,        // received, or nothing to collect
     kCollectionFailed = 1, // the clock did not deliver (the label says why)
-    kCollectorError = 2,   // a refused argument, or the file could not be filtered
+    kCollectorError = 2,   // a refused argument or settings file, an unusable library, folder or lock,
+                           // markings that could not be set aside or handed over
 };

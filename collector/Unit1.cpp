@@ -1,22 +1,17 @@
 #include "collector/Unit1.h"
 
 #include "collector/CollectionOutcome.h"
-#include "collector/MarkingHandover.h"
-#include "collector/PunchFilter.h"
-#include "dll1510/ResultCodes.h"
 #include "shared/Cp1252.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
-#include "shared/platform/BoundedCall.h"
-#include "shared/platform/ExclusiveLock.h"
 #include "shared/platform/Platform.h"
+#include "shared/platform/SystemReason.h"
 #include "shared/ui/Dialogs.h"
 #include "shared/ui/TopLevelHandler.h"
 #include "shared/ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,10 +85,10 @@ void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executab
     // Open first: a run that cannot start says why there too.
     m_log.open(m_settings.Caminho, QStringLiteral("RecKronodex"));
     // The clock library writes its file relative to the current directory:
-    // anywhere else, the filter would report success over a stale file.
+    // anywhere else, its markings would be looked for where they are not.
     if (!platform::setCurrentDirectory(m_settings.Caminho))
         throw IoError(IoError::Action::EnterFolder, QDir::toNativeSeparators(m_settings.Caminho),
-                      QStringLiteral("a pasta não pode ser aberta"));
+                      lastSystemReason());
     m_settings.NumEquip = equipmentNumberFromText(firstArgument);
     const QByteArray equipment = m_settings.NumEquip; // the settings file may give another; this one names the run
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
