@@ -3,6 +3,7 @@
 // the clock keeps its time and its folder whole.
 
 #include "kronodex/emulator/ClockStore.h"
+#include "kronodex/protocol/SystemMessage.h"
 #include "tests/support/AfdReader.h"
 #include "tests/support/TestFolder.h"
 
@@ -11,10 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace kronodex;
 
@@ -314,4 +320,21 @@ TEST(Crc16, isModbusInBothTheClockAndTheReader)
 {
     EXPECT_EQ(afd::crcText("123456789"), "4B37");
     EXPECT_EQ(afdreader::crc16("123456789"), 0x4B37);
+}
+
+// The reasons the stand-in quotes are the system's own sentences, ready to go
+// inside ours: no line end, no full stop, never a bare number where the
+// system has words.
+TEST(SystemMessage, isTheSystemsOwnSentence)
+{
+#ifdef _WIN32
+    const unsigned long notFound = ERROR_FILE_NOT_FOUND;
+#else
+    const unsigned long notFound = ENOENT;
+#endif
+    const std::string message = kronodex::systemMessage(notFound);
+    EXPECT_FALSE(message.empty());
+    EXPECT_NE(message, "erro " + std::to_string(notFound));
+    EXPECT_NE(message.back(), '.');
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos);
 }

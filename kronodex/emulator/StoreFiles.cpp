@@ -1,6 +1,7 @@
 #include "kronodex/emulator/StoreFiles.h"
 
 #include "kronodex/protocol/AtomicFile.h"
+#include "kronodex/protocol/SystemMessage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,7 +39,7 @@ bool cutHandle(HANDLE file, std::uint64_t size)
 
 } // namespace
 
-std::string lastError() { return "erro " + std::to_string(::GetLastError()) + " do Windows"; }
+std::string lastError() { return lastSystemMessage(); }
 
 bool makeFolder(const std::string &folder)
 {
@@ -135,7 +136,7 @@ bool flushFolder(const std::string &) { return true; }
 
 #else
 
-std::string lastError() { return std::strerror(errno); }
+std::string lastError() { return lastSystemMessage(); }
 
 bool makeFolder(const std::string &folder) { return ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST; }
 

@@ -14,6 +14,7 @@
 #include "kronodex/protocol/Wire.h"
 
 #include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -134,6 +135,9 @@ int main(int argc, char **argv)
 #ifdef _WIN32
     // Its messages are UTF-8; a Windows console shows them so once told.
     SetConsoleOutputCP(CP_UTF8);
+#else
+    // The system's reasons it quotes, in the user's language where the system has it.
+    std::setlocale(LC_MESSAGES, "");
 #endif
     try {
         if (argc > 1 && std::strcmp(argv[1], "punch") == 0)

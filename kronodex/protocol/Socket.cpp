@@ -1,6 +1,7 @@
 #include "kronodex/protocol/Socket.h"
 
 #include "kronodex/protocol/HostName.h"
+#include "kronodex/protocol/SystemMessage.h"
 #include "kronodex/protocol/Wire.h"
 
 #include <algorithm>
@@ -435,14 +436,7 @@ Socket connectTo(const std::string &host, std::uint16_t port, milliseconds timeo
 
 namespace {
 
-std::string lastSocketError()
-{
-#ifdef _WIN32
-    return "erro " + std::to_string(::WSAGetLastError()) + " do Winsock";
-#else
-    return std::strerror(errno);
-#endif
-}
+std::string lastSocketError() { return lastSocketMessage(); }
 
 } // namespace
 
