@@ -1,7 +1,7 @@
 # What the Windows scripts share (sourced): the toolchain's facts
 # (cmake/windows-toolchain.env, which CMake reads too), the Debian packages the
 # Windows builds and their runs need, and the architectures by the names the
-# README uses, x86 (32 bits) and x64 (64 bits); their GNU names mean the same.
+# documentation uses, x86 (32 bits) and x64 (64 bits); their GNU names mean the same.
 # shellcheck shell=bash
 
 # shellcheck source=cmake/windows-toolchain.env
@@ -27,7 +27,7 @@ gnu_arch() {
   esac
 }
 
-# The README's name: the presets' (windows-x86, windows-x64) and the packages'.
+# The documentation's name: the presets' (windows-x86, windows-x64) and the packages'.
 short_arch() {
   local gnu
   gnu="$(gnu_arch "$1")" || return 2
