@@ -122,7 +122,7 @@ int runSeed(int argc, char **argv)
         for (const DemoEmployee &employee : kEmployees)
             store.punch(identifierOf(employee, store.layout()), yesterday(hour, minute += 3), 1);
     }
-    std::printf("SimKronodex seed: 1 empregador, %zu empregados e %zu marcações em %s\n", std::size(kEmployees),
+    std::printf("SimKronodex seed: 1 empresa, %zu funcionários e %zu marcações em %s\n", std::size(kEmployees),
                 std::size(kEmployees) * std::size(hours), data.c_str());
     return 0;
 }
