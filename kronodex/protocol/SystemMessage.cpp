@@ -4,8 +4,10 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <windows.h>
+// Winsock's header first: after windows.h it would not be the one in force.
 #include <winsock2.h>
+
+#include <windows.h>
 #endif
 
 namespace kronodex {
