@@ -6,7 +6,6 @@
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
-#include "shared/platform/FileSystem.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -173,10 +173,6 @@ QString MarkingHandover::newDeliveredPath() const { return deliveredPath() + kNe
 MergedMarkings MarkingHandover::handOver()
 {
     MarkingSources sources{setAsideFiles(), m_earlierFiles, {}};
-    if (sources.files.isEmpty()) { // nothing new: what a host has had stays as it is
-        handNothingOver();
-        return {};
-    }
     // What the clock sent in this run starts at its mark: the lines a host has
     // had below it will never come again.
     std::optional<qint64> firstFresh, firstOfAll;
@@ -186,31 +182,27 @@ MergedMarkings MarkingHandover::handOver()
             if (index >= m_earlierFiles)
                 firstFresh = std::min(firstFresh.value_or(*first), *first);
         }
+    if (!firstOfAll) { // no marking at all: what a host has had stays as it is
+        handNothingOver();
+        return {};
+    }
     const bool haveDelivered = isRegularFile(deliveredPath());
     const std::optional<qint64> lastDelivered = haveDelivered ? lastMarkingNsr(deliveredPath()) : std::nullopt;
-    const bool deliveredMatter = haveDelivered && (!lastDelivered || !firstOfAll || *firstOfAll <= *lastDelivered);
-    if (deliveredMatter)
+    if (haveDelivered && (!lastDelivered || *firstOfAll <= *lastDelivered))
         sources.delivered = deliveredPath();
-    // Usually the clock is past everything a host had: what it has now is
-    // just this hand-over, a second name of batidas.txt, and the old list is
-    // never read (whatever its size).
+    // Usually the clock is past everything a host had: the list becomes just
+    // this hand-over, and the old one is not read at all, whatever its size.
     const bool onlyThisHandOver = !haveDelivered || (firstFresh && lastDelivered && *firstFresh > *lastDelivered);
+    const qint64 forgetBelow = onlyThisHandOver ? std::numeric_limits<qint64>::max() : firstFresh.value_or(0);
 
-    const QString markings = markingsPath(m_folder);
-    AtomicFileWriter out(markings, m_folder + hostfiles::name(hostfiles::kMarkingsWork));
-    MergedMarkings merged;
-    if (onlyThisHandOver) {
-        merged = mergeMarkings(sources, out, nullptr, 0);
-        out.commit();
-        QFile::remove(newDeliveredPath());
-        if (!filesystem::hardLink(markings, newDeliveredPath()))
-            filterMarkings(markings, newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"), 0);
-    } else {
-        AtomicFileWriter delivered(newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"));
-        merged = mergeMarkings(sources, out, &delivered, firstFresh.value_or(0));
-        delivered.commit();
-        out.commit();
-    }
+    // The list is a file of our own, never a second name of batidas.txt: a
+    // host may empty or rewrite that one in place.
+    AtomicFileWriter out(markingsPath(m_folder), m_folder + hostfiles::name(hostfiles::kMarkingsWork));
+    AtomicFileWriter delivered(newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"));
+    const MergedMarkings merged = mergeMarkings(sources, out, &delivered, forgetBelow);
+    // Lost with the power, the list can only make a marking come again.
+    delivered.commit(AtomicFileWriter::Durability::Cached);
+    out.commit();
     return merged;
 }
 

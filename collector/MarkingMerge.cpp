@@ -128,9 +128,13 @@ private:
     qsizetype m_used = 0;
 };
 
-// The lines handed over with one NSR: usually one, held without an allocation each.
+// The lines handed over with one NSR: usually one, held without an allocation
+// each. A clock that gives many markings one NSR numbers them wrongly: past
+// kHeld of them, the rest come as they are, repeats and all, in bounded time
+// and memory.
 class Group {
 public:
+    static constexpr std::size_t kHeld = 256;
     void clear() { m_size = 0; }
     bool contains(QByteArrayView line) const
     {
@@ -141,6 +145,8 @@ public:
     }
     void add(QByteArrayView line)
     {
+        if (m_size == kHeld)
+            return;
         if (m_size == m_lines.size())
             m_lines.emplace_back();
         m_lines[m_size++].assign(line.data(), std::size_t(line.size()));

@@ -217,18 +217,12 @@ qint64 FiltrarBatidas(const QString &folder) { return FiltrarBatidas(folder, kMa
 qint64 FiltrarBatidas(const QString &folder, qint64 mapWindow)
 {
     const QString path = folder + hostfiles::name(hostfiles::kMarkings);
-    return filterMarkings(path, path, folder + hostfiles::name(hostfiles::kMarkingsWork), mapWindow);
-}
-
-qint64 filterMarkings(const QString &source, const QString &target, const QString &tempPath, qint64 mapWindow)
-{
-    const QString &path = source;
     if (!isRegularFile(path))
         return 0;
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw IoError::of(IoError::Action::Open, in);
-    AtomicFileWriter out(target, tempPath);
+    AtomicFileWriter out(path, folder + hostfiles::name(hostfiles::kMarkingsWork));
     const qint64 size = in.size();
     MarkingFilter filter(out, size);
     // Mapped a window at a time: no copy of the input, and no more of it in

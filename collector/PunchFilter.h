@@ -13,7 +13,3 @@ qint64 FiltrarBatidas(const QString &folder);
 // The same, mapping mapWindow bytes of the file at a time (a multiple of 64 KiB;
 // 0 reads it without mapping). Tests use small windows so lines fall across them.
 qint64 FiltrarBatidas(const QString &folder, qint64 mapWindow);
-
-// The marking lines of source into target (which may be source), through
-// tempPath in target's folder: whole or not at all. None when source is missing.
-qint64 filterMarkings(const QString &source, const QString &target, const QString &tempPath, qint64 mapWindow);

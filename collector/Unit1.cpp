@@ -87,8 +87,7 @@ void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executab
     // The clock library writes its file relative to the current directory:
     // anywhere else, its markings would be looked for where they are not.
     if (!platform::setCurrentDirectory(m_settings.Caminho))
-        throw IoError(IoError::Action::EnterFolder, QDir::toNativeSeparators(m_settings.Caminho),
-                      lastSystemReason());
+        throw IoError(IoError::Action::EnterFolder, QDir::toNativeSeparators(m_settings.Caminho), lastSystemReason());
     m_settings.NumEquip = equipmentNumberFromText(firstArgument);
     const QByteArray equipment = m_settings.NumEquip; // the settings file may give another; this one names the run
     m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);

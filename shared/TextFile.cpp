@@ -143,18 +143,20 @@ static void syncFolderOf(const QString &path)
                       QStringLiteral("a alteração da pasta não pôde ser gravada no disco"));
 }
 
-void AtomicFileWriter::commit()
+void AtomicFileWriter::commit(Durability durability)
 {
     // The data must be on disk before the rename makes it the file, or a crash
     // could leave an empty file under the real name.
-    if (!m_temp.flush() || !filesystem::flushToDisk(m_temp))
+    const bool onDisk = durability == Durability::OnDisk;
+    if (!m_temp.flush() || (onDisk && !filesystem::flushToDisk(m_temp)))
         throw IoError::of(IoError::Action::Write, m_temp);
     m_temp.close();
     if (m_temp.error() != QFileDevice::NoError)
         throw IoError::of(IoError::Action::Write, m_temp);
     replaceFile(m_temp.fileName(), m_target);
     m_committed = true;
-    syncFolderOf(m_target);
+    if (onDisk)
+        syncFolderOf(m_target);
 }
 
 void createEmptyFile(const QString &path)

@@ -54,7 +54,10 @@ public:
     void write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
     // Takes back what was written past size.
     void truncate(qint64 size);
-    void commit();
+    // OnDisk: the data and the rename reach the disk before commit() returns.
+    // Cached: whole or not at all, but a power cut may take it back.
+    enum class Durability { OnDisk, Cached };
+    void commit(Durability durability = Durability::OnDisk);
 
 private:
     QString m_target;

@@ -60,17 +60,6 @@ std::optional<QString> replace(const QString &from, const QString &to)
     return std::nullopt;
 }
 
-bool hardLink(const QString &existing, const QString &newName)
-{
-#ifdef _WIN32
-    const std::wstring source = QDir::toNativeSeparators(existing).toStdWString();
-    const std::wstring target = QDir::toNativeSeparators(newName).toStdWString();
-    return ::CreateHardLinkW(target.c_str(), source.c_str(), nullptr) != 0;
-#else
-    return ::link(QFile::encodeName(existing).constData(), QFile::encodeName(newName).constData()) == 0;
-#endif
-}
-
 std::optional<qint64> freeBytes(const QString &folder)
 {
     const QStorageInfo storage(folder);

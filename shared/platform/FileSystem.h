@@ -19,10 +19,6 @@ bool flushFolderOf(const QString &path);
 // from takes to's name at once, replacing it; the reason when it could not.
 std::optional<QString> replace(const QString &from, const QString &to);
 
-// A second name for an existing file, in the same folder: no copy. False where
-// the file system has no such names (FAT) or refuses.
-bool hardLink(const QString &existing, const QString &newName);
-
 // The bytes the folder's file system has free for this user; none when it cannot tell.
 std::optional<qint64> freeBytes(const QString &folder);
 
