@@ -17,6 +17,13 @@
 #include <QPushButton>
 #include <QTimer>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -382,3 +389,53 @@ TEST_F(Handover, whatAHostHasHadChangesOnlyWithTheLastStep)
     EXPECT_EQ(runCollector("7", {7}, afd({marking(4), marking(5)})).first, kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(5)}));
 }
+
+#ifdef __linux__
+namespace {
+
+// Makes a file one that no one may remove (root on a file system with the
+// flag); false where it cannot.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
+// A status-0 run whose set-aside file cannot be removed at the end (held by
+// another process) ends with status 2: the host never reads that batidas.txt,
+// so its markings must come in a later run and never be taken for ones a
+// host has had.
+TEST_F(Handover, aRunThatCouldNotRemoveWhatItSetAsideReportsNothingAsHad)
+{
+    const QString setAside = folder.file("batidas007.pendentes");
+    ScriptedClock clock;
+    clock.codes = {7};
+    clock.fallbackCode = 4;
+    clock.duringCall = [&] { folder.write("batidas.txt", afd({marking(2), marking(3)})); };
+    bool held = false;
+    EquipmentSettings settings;
+    {
+        TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{[&](int) {
+                          if (!held && QFile::exists(setAside))
+                              held = setImmutable(setAside, true);
+                      }});
+        window.findChild<QTimer *>("Timer1")->stop();
+        window.findChild<QPushButton *>("Button1")->click();
+        if (!held)
+            GTEST_SKIP() << "no file here can be made one that cannot be removed";
+        setImmutable(setAside, false);
+        ASSERT_EQ(window.exitStatus(), std::optional<int>(kCollectorError));
+    }
+    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
+}
+#endif
