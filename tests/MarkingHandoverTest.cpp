@@ -439,3 +439,17 @@ TEST_F(Handover, aRunThatCouldNotRemoveWhatItSetAsideReportsNothingAsHad)
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
 }
 #endif
+
+// Names planted in the folder, or another run's equipment number read as a
+// pattern, never take a clock's set-aside markings from it: each reaches its
+// own clock's next status-0 run.
+TEST_F(Handover, setAsideMarkingsStayWithTheirClockWhateverTheNamesAround)
+{
+    folder.write("batidas007.pendentes", lines({marking(2)}));
+    folder.write("batidas007.pendentes.2", lines({marking(3)}));
+    folder.write("batidas007.pendentes.9223372036854775807", ""); // the last a set-aside number can be
+    EXPECT_EQ(runCollector("*", {7}, afd({marking(50, kPisB)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(50, kPisB)}));
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(4)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4)}));
+}
