@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -437,6 +438,35 @@ TEST_F(Handover, aRunThatCouldNotRemoveWhatItSetAsideReportsNothingAsHad)
     }
     EXPECT_EQ(runCollector("7", {8}).first, kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
+}
+
+// A library that creates batidas.txt before it fails leaves a file set aside
+// at each failed call: a clock that stays down for a night leaves hundreds.
+// The next run that hands over needs no more of the system for them than for
+// a few (here, fewer open files than there are set-aside ones).
+TEST_F(Handover, manySetAsideFilesAreHandedOverWithinTheOpenFileLimit)
+{
+    for (int run = 0; run < 20; ++run) {
+        ScriptedClock clock;
+        clock.fallbackCode = 4;
+        clock.duringCall = [&] { folder.write("batidas.txt", ""); };
+        RecordedPauses pauses;
+        EquipmentSettings settings;
+        TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
+        window.findChild<QTimer *>("Timer1")->stop();
+        window.findChild<QPushButton *>("Button1")->click();
+        ASSERT_EQ(window.exitStatus(), std::optional<int>(kCollectionFailed));
+    }
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit lower = was;
+    lower.rlim_cur = 100; // under the 120 files set aside, far over what one run needs
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lower), 0);
+    const int status = runCollector("7", {7}, afd({marking(2)})).first;
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_EQ(status, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2)}));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().size() << " files left";
 }
 #endif
 
