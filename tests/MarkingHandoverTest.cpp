@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -482,4 +483,21 @@ TEST_F(Handover, setAsideMarkingsStayWithTheirClockWhateverTheNamesAround)
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(50, kPisB)}));
     EXPECT_EQ(runCollector("7", {7}, afd({marking(4)})).first, kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4)}));
+}
+
+// Markings that share one NSR (a clock that does not number them) are handed
+// over in time that grows with their number, not with its square.
+TEST_F(Handover, markingsOfOneNsrAreHandedOverInLinearTime)
+{
+    QByteArray many;
+    for (int at = 0; at < 60000; ++at)
+        many += marking(2, QByteArray::number(at).rightJustified(12, '0')) + "\r\n";
+    MarkingHandover run(folder.path(), "007");
+    run.begin();
+    folder.write("batidas.txt", many);
+    ASSERT_TRUE(run.setAsideWhatTheLibraryWrote());
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(run.handOver().written, 60000);
+    EXPECT_LT(took.elapsed(), 2000); // tens of milliseconds where it grows with their number
 }
