@@ -501,3 +501,14 @@ TEST_F(Handover, markingsOfOneNsrAreHandedOverInLinearTime)
     EXPECT_EQ(run.handOver().written, 60000);
     EXPECT_LT(took.elapsed(), 2000); // tens of milliseconds where it grows with their number
 }
+
+// A host that empties batidas.txt in place once it has read it (as a Pascal
+// Rewrite does) has had those markings all the same: sent again after a lost
+// confirmation, they do not come twice.
+TEST_F(Handover, aHostThatEmptiesBatidasInPlaceStillGetsEachMarkingOnce)
+{
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollected);
+    folder.write("batidas.txt", "");
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3), marking(4)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
+}
