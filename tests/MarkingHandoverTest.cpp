@@ -8,6 +8,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedClock.h"
 #include "tests/support/TestFolder.h"
 
@@ -511,4 +512,28 @@ TEST_F(Handover, aHostThatEmptiesBatidasInPlaceStillGetsEachMarkingOnce)
     folder.write("batidas.txt", "");
     EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3), marking(4)})).first, kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
+}
+
+// A library that writes a file with no markings when there is nothing new: the
+// run costs nothing that grows with what earlier runs handed over (here, no
+// file may grow to the size of the last hand-over).
+TEST_F(Handover, nothingNewCostsNothingThatGrowsWithTheLastHandOver)
+{
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
+    QByteArrayList many;
+    for (int nsr = 2; nsr < 2002; ++nsr)
+        many.append(marking(nsr));
+    ASSERT_EQ(runCollector("7", {7}, afd(many)).first, kCollected);
+    ScriptedClock clock;
+    clock.codes = {8};
+    clock.duringCall = [&] { folder.write("batidas.txt", afd({})); };
+    RecordedPauses pauses;
+    EquipmentSettings settings;
+    const FileSizeLimit small(16 << 10);
+    TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
+    window.findChild<QTimer *>("Timer1")->stop();
+    window.findChild<QPushButton *>("Button1")->click();
+    EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollected))
+        << folder.read("RecKronodex.log").right(300).toStdString();
+    EXPECT_EQ(folder.read("batidas.txt"), "");
 }
