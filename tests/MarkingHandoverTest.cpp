@@ -8,14 +8,24 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedClock.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -392,4 +402,149 @@ TEST_F(Handover, whatAHostHasHadChangesOnlyWithTheLastStep)
     killedAfterHandOver({marking(4)}, true);
     EXPECT_EQ(runCollector("7", {7}, afd({marking(4), marking(5)})).first, kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(5)}));
+}
+
+#ifdef __linux__
+namespace {
+
+// Makes a file one that no one may remove (root on a file system with the
+// flag); false where it cannot.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
+// A status-0 run whose set-aside file cannot be removed at the end (held by
+// another process) ends with status 2: the host never reads that batidas.txt,
+// so its markings must come in a later run and never be taken for ones a
+// host has had.
+TEST_F(Handover, aRunThatCouldNotRemoveWhatItSetAsideReportsNothingAsHad)
+{
+    const QString setAside = folder.file("batidas007.pendentes");
+    ScriptedClock clock;
+    clock.codes = {7};
+    clock.fallbackCode = 4;
+    clock.duringCall = [&] { folder.write("batidas.txt", afd({marking(2), marking(3)})); };
+    bool held = false;
+    EquipmentSettings settings;
+    {
+        TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{[&](int) {
+                          if (!held && QFile::exists(setAside))
+                              held = setImmutable(setAside, true);
+                      }});
+        window.findChild<QTimer *>("Timer1")->stop();
+        window.findChild<QPushButton *>("Button1")->click();
+        if (!held)
+            GTEST_SKIP() << "no file here can be made one that cannot be removed";
+        setImmutable(setAside, false);
+        ASSERT_EQ(window.exitStatus(), std::optional<int>(kCollectorError));
+    }
+    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
+}
+
+// A library that creates batidas.txt before it fails leaves a file set aside
+// at each failed call: a clock that stays down for a night leaves hundreds.
+// The next run that hands over needs no more of the system for them than for
+// a few (here, fewer open files than there are set-aside ones).
+TEST_F(Handover, manySetAsideFilesAreHandedOverWithinTheOpenFileLimit)
+{
+    for (int run = 0; run < 20; ++run) {
+        ScriptedClock clock;
+        clock.fallbackCode = 4;
+        clock.duringCall = [&] { folder.write("batidas.txt", ""); };
+        RecordedPauses pauses;
+        EquipmentSettings settings;
+        TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
+        window.findChild<QTimer *>("Timer1")->stop();
+        window.findChild<QPushButton *>("Button1")->click();
+        ASSERT_EQ(window.exitStatus(), std::optional<int>(kCollectionFailed));
+    }
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
+    rlimit lower = was;
+    lower.rlim_cur = 100; // under the 120 files set aside, far over what one run needs
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lower), 0);
+    const int status = runCollector("7", {7}, afd({marking(2)})).first;
+    ::setrlimit(RLIMIT_NOFILE, &was);
+    EXPECT_EQ(status, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2)}));
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().size() << " files left";
+}
+#endif
+
+// Names planted in the folder, or another run's equipment number read as a
+// pattern, never take a clock's set-aside markings from it: each reaches its
+// own clock's next status-0 run.
+TEST_F(Handover, setAsideMarkingsStayWithTheirClockWhateverTheNamesAround)
+{
+    folder.write("batidas007.pendentes", lines({marking(2)}));
+    folder.write("batidas007.pendentes.2", lines({marking(3)}));
+    folder.write("batidas007.pendentes.9223372036854775807", ""); // the last a set-aside number can be
+    EXPECT_EQ(runCollector("*", {7}, afd({marking(50, kPisB)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(50, kPisB)}));
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(4)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4)}));
+}
+
+// Markings that share one NSR (a clock that does not number them) are handed
+// over in time that grows with their number, not with its square.
+TEST_F(Handover, markingsOfOneNsrAreHandedOverInLinearTime)
+{
+    QByteArray many;
+    for (int at = 0; at < 60000; ++at)
+        many += marking(2, QByteArray::number(at).rightJustified(12, '0')) + "\r\n";
+    MarkingHandover run(folder.path(), "007");
+    run.begin();
+    folder.write("batidas.txt", many);
+    ASSERT_TRUE(run.setAsideWhatTheLibraryWrote());
+    QElapsedTimer took;
+    took.start();
+    EXPECT_EQ(run.handOver().written, 60000);
+    EXPECT_LT(took.elapsed(), 2000); // tens of milliseconds where it grows with their number
+}
+
+// A host that empties batidas.txt in place once it has read it (as a Pascal
+// Rewrite does) has had those markings all the same: sent again after a lost
+// confirmation, they do not come twice.
+TEST_F(Handover, aHostThatEmptiesBatidasInPlaceStillGetsEachMarkingOnce)
+{
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollected);
+    folder.write("batidas.txt", "");
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3), marking(4)})).first, kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
+}
+
+// A library that writes a file with no markings when there is nothing new: the
+// run costs nothing that grows with what earlier runs handed over (here, no
+// file may grow to the size of the last hand-over).
+TEST_F(Handover, nothingNewCostsNothingThatGrowsWithTheLastHandOver)
+{
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
+    QByteArrayList many;
+    for (int nsr = 2; nsr < 2002; ++nsr)
+        many.append(marking(nsr));
+    ASSERT_EQ(runCollector("7", {7}, afd(many)).first, kCollected);
+    ScriptedClock clock;
+    clock.codes = {8};
+    clock.duringCall = [&] { folder.write("batidas.txt", afd({})); };
+    RecordedPauses pauses;
+    EquipmentSettings settings;
+    const FileSizeLimit small(16 << 10);
+    TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
+    window.findChild<QTimer *>("Timer1")->stop();
+    window.findChild<QPushButton *>("Button1")->click();
+    EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollected))
+        << folder.read("RecKronodex.log").right(300).toStdString();
+    EXPECT_EQ(folder.read("batidas.txt"), "");
 }
