@@ -163,7 +163,8 @@ void CollectionRun::finish(int status)
     std::fflush(nullptr); // nothing of ours may wait after the last step
     // The last step. Not while a call given up on may still write, nor after
     // an error that may have left the library's file where it was.
-    const bool settled = m_begun && !m_abandonedCall && (m_handedOver || status == kCollectionFailed);
+    const bool settled = m_begun && !m_abandonedCall &&
+                         (status == kCollected ? m_handedOver : status == kCollectionFailed && !m_handedOver);
     if (settled && !m_handover.removeRecord()) {
         // The markings will come again: no success to report.
         status = kCollectorError;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -44,6 +45,24 @@ void removeFile(const QString &path)
 
 QString markingsPath(const QString &folder) { return folder + hostfiles::name(hostfiles::kMarkings); }
 
+// The place of a set-aside file among its number's: 1 for the first name,
+// then the digits after it; none for a name no run writes.
+std::optional<qint64> setAsideNumber(const QString &first, const QString &name)
+{
+    if (name == first)
+        return 1;
+    if (!name.startsWith(first + QLatin1Char('.')))
+        return std::nullopt;
+    const QString digits = name.mid(first.size() + 1);
+    constexpr qsizetype kMostDigits = 9; // far more than runs ever make, and no overflow past it
+    if (digits.isEmpty() || digits.size() > kMostDigits || !std::all_of(digits.begin(), digits.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        }))
+        return std::nullopt;
+    const qint64 number = digits.toLongLong();
+    return number > 1 ? std::optional<qint64>(number) : std::nullopt;
+}
+
 // Earlier versions recorded what batidas.txt held when the run began (its size
 // and digest, or "ausente"): unchanged, that run got nothing.
 bool isUnchangedSinceEarlierRecord(const QByteArray &record, const QString &markings)
@@ -71,16 +90,15 @@ QString MarkingHandover::recordPath() const { return m_folder + kRecordPrefix + 
 
 QStringList MarkingHandover::setAsideFiles() const
 {
+    // Compared name by name: an equipment number is no pattern ("*" is a name).
     const QString first = kSetAsidePrefix + m_equipment + kSetAsideSuffix;
     QDir dir(m_folder);
-    dir.setNameFilters({first, first + QStringLiteral(".*")});
+    dir.setNameFilters({kSetAsidePrefix + QLatin1Char('*')});
     dir.setFilter(QDir::Files | QDir::Hidden | QDir::CaseSensitive);
     QList<std::pair<qint64, QString>> numbered;
     for (const QString &name : dir.entryList()) {
-        bool isNumber = name == first;
-        const qint64 number = isNumber ? 1 : name.mid(first.size() + 1).toLongLong(&isNumber);
-        if (isNumber && number > 0) // "batidas007.pendentes.tmp" is no set-aside file
-            numbered.append({number, m_folder + name});
+        if (const std::optional<qint64> number = setAsideNumber(first, name))
+            numbered.append({*number, m_folder + name});
     }
     std::sort(numbered.begin(), numbered.end());
     QStringList files;
@@ -91,12 +109,12 @@ QStringList MarkingHandover::setAsideFiles() const
 
 QString MarkingHandover::nextSetAsidePath() const
 {
-    const QString first = m_folder + kSetAsidePrefix + m_equipment + kSetAsideSuffix;
+    const QString first = kSetAsidePrefix + m_equipment + kSetAsideSuffix;
     const QStringList files = setAsideFiles();
     if (files.isEmpty())
-        return first;
-    const qint64 last = files.last() == first ? 1 : files.last().mid(first.size() + 1).toLongLong();
-    return first + QLatin1Char('.') + QString::number(last + 1);
+        return m_folder + first;
+    const qint64 last = setAsideNumber(first, QFileInfo(files.last()).fileName()).value_or(1);
+    return m_folder + first + QLatin1Char('.') + QString::number(last + 1);
 }
 
 void MarkingHandover::setAsideLeftovers(const QString &folder)
@@ -162,6 +180,10 @@ bool MarkingHandover::setAsideWhatTheLibraryWrote()
     const QString markings = markingsPath(m_folder);
     if (!isRegularFile(markings))
         return false;
+    if (QFileInfo(markings).size() == 0) { // nothing to keep: a file set aside would only cost an open later
+        removeFile(markings);
+        return false;
+    }
     replaceFile(markings, nextSetAsidePath());
     return true;
 }
@@ -172,16 +194,22 @@ QString MarkingHandover::newDeliveredPath() const { return deliveredPath() + kNe
 
 MergedMarkings MarkingHandover::handOver()
 {
-    MarkingSources sources{setAsideFiles(), m_earlierFiles, {}};
-    // What the clock sent in this run starts at its mark: the lines a host has
-    // had below it will never come again.
+    // Only the files with markings take part; what the clock sent in this run
+    // starts at its mark, and the lines a host has had below it will never
+    // come again.
+    const QStringList files = setAsideFiles();
+    MarkingSources sources;
     std::optional<qint64> firstFresh, firstOfAll;
-    for (qsizetype index = 0; index < sources.files.size(); ++index)
-        if (const std::optional<qint64> first = firstMarkingNsr(sources.files[index])) {
+    for (qsizetype index = 0; index < files.size(); ++index)
+        if (const std::optional<qint64> first = firstMarkingNsr(files[index])) {
+            sources.files.append(files[index]);
             firstOfAll = std::min(firstOfAll.value_or(*first), *first);
             if (index >= m_earlierFiles)
                 firstFresh = std::min(firstFresh.value_or(*first), *first);
+            else
+                ++sources.earlierCount;
         }
+    mergeWhatWouldOpenTooMany(sources);
     if (!firstOfAll) { // no marking at all: what a host has had stays as it is
         handNothingOver();
         return {};
@@ -204,6 +232,24 @@ MergedMarkings MarkingHandover::handOver()
     delivered.commit(AtomicFileWriter::Durability::Cached);
     out.commit();
     return merged;
+}
+
+void MarkingHandover::mergeWhatWouldOpenTooMany(MarkingSources &sources) const
+{
+    // A clock down for a night leaves a file at each failed call: they are
+    // merged a few at a time, the system's limit on open files far away.
+    constexpr qsizetype kMostOpen = 32;
+    while (sources.files.size() > kMostOpen) {
+        const QStringList batch = sources.files.mid(0, kMostOpen);
+        const QString merged = nextSetAsidePath();
+        AtomicFileWriter out(merged, merged + QStringLiteral(".tmp"));
+        mergeMarkings({batch, 0, {}}, out, nullptr, 0);
+        out.commit();
+        for (const QString &file : batch)
+            removeFile(file);
+        sources.files = QStringList{merged} + sources.files.mid(kMostOpen);
+        sources.earlierCount = std::max<qsizetype>(0, sources.earlierCount - kMostOpen) + 1;
+    }
 }
 
 void MarkingHandover::handNothingOver()

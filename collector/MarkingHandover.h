@@ -61,6 +61,7 @@ private:
     QString newDeliveredPath() const;  // the same after this run, until it reports
     QStringList setAsideFiles() const; // in the order they were set aside
     QString nextSetAsidePath() const;
+    void mergeWhatWouldOpenTooMany(MarkingSources &sources) const;
 
     QString m_folder;
     QString m_equipment;          // as it goes into file names
