@@ -136,7 +136,8 @@ std::optional<std::int32_t> CollectionRun::callTheLibrary(const std::function<vo
                         .arg(attempt)
                         .arg(kMaxAttempts)
                         .arg(codeText(code))
-                        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(took.elapsed() / 1000.0, 'f', 1))
+                        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                 .toString(static_cast<double>(took.elapsed()) / 1000.0, 'f', 1))
                         .arg(wrote ? QStringLiteral(", batidas.txt gravado") : QString()));
         if (m_options.pause)
             m_options.pause(kPauseAfterCall);

@@ -4,6 +4,7 @@
 #include "shared/Cp1252.h"
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
+#include "shared/Formata.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
 #include "shared/platform/FileSystem.h"
@@ -62,7 +63,7 @@ bool isUnchangedSinceEarlierRecord(const QByteArray &record, const QString &mark
 
 } // namespace
 
-MarkingHandover::MarkingHandover(QString folder, QByteArray equipment)
+MarkingHandover::MarkingHandover(QString folder, const QByteArray &equipment)
     : m_folder(std::move(folder)), m_equipment(cp1252::toUnicode(equipment))
 {
 }
@@ -91,7 +92,7 @@ QStringList MarkingHandover::setAsideFiles() const
 
 QString MarkingHandover::nextSetAsidePath() const
 {
-    const QString first = m_folder + kSetAsidePrefix + m_equipment + kSetAsideSuffix;
+    QString first = m_folder + kSetAsidePrefix + m_equipment + kSetAsideSuffix;
     const QStringList files = setAsideFiles();
     if (files.isEmpty())
         return first;
