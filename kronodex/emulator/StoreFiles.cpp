@@ -1,7 +1,5 @@
 #include "kronodex/emulator/StoreFiles.h"
 
-#include "kronodex/protocol/AtomicFile.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -130,9 +128,6 @@ bool cutTo(const std::string &path, std::uint64_t size)
     return ok;
 }
 
-// Windows has no call to flush a folder; NTFS journals its entries.
-bool flushFolder(const std::string &) { return true; }
-
 #else
 
 std::string lastError() { return std::strerror(errno); }
@@ -170,10 +165,16 @@ FolderLock::~FolderLock()
 
 bool FolderLock::take(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: a planted one would lock, and create, its target.
+    int fd;
+    while ((fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644)) < 0 && errno == EINTR) {
+    }
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
         ::close(fd);
         return false;
     }
@@ -217,8 +218,6 @@ bool cutTo(const std::string &path, std::uint64_t size)
 {
     return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
-
-bool flushFolder(const std::string &folder) { return syncFolder(folder); }
 
 #endif
 
