@@ -4,9 +4,9 @@
 #include "shared/Cp1252.h"
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
-#include "shared/Formata.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
+#include "shared/Trim.h"
 #include "shared/platform/FileSystem.h"
 
 #include <QCryptographicHash>
@@ -119,7 +119,7 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
         QFile record(leftover.recordPath());
         if (!record.open(QIODevice::ReadOnly))
             throw IoError::of(IoError::Action::Open, record);
-        const QByteArray content = record.read(kLongestRecord).trimmed();
+        const QByteArray content = trimmedBlanks(record.read(kLongestRecord));
         if (record.error() != QFileDevice::NoError)
             throw IoError::of(IoError::Action::Read, record);
         record.close();

@@ -4,6 +4,7 @@
 #include "shared/Errors.h"
 #include "shared/Formata.h"
 #include "shared/HostFiles.h"
+#include "shared/ParseInt.h"
 #include "shared/TextFile.h"
 
 #include <QFile>

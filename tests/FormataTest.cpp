@@ -1,6 +1,7 @@
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
 #include "shared/Formata.h"
+#include "shared/ParseInt.h"
 
 #include <gtest/gtest.h>
 
