@@ -35,7 +35,10 @@ QString codeText(std::int32_t code)
 
 } // namespace
 
-int CollectionRun::Outcome::exitStatus() const { return kind == Kind::Collected ? kCollected : kCollectionFailed; }
+ExitStatus CollectionRun::Outcome::exitStatus() const
+{
+    return kind == Kind::Collected ? ExitStatus::kCollected : ExitStatus::kCollectionFailed;
+}
 
 QString CollectionRun::Outcome::statusText() const
 {
@@ -147,29 +150,29 @@ std::optional<std::int32_t> CollectionRun::callTheLibrary(const std::function<vo
     return code;
 }
 
-void CollectionRun::finish(int status)
+void CollectionRun::finish(ExitStatus status)
 {
-    if (status == kCollected && m_handedOver)
+    if (status == ExitStatus::kCollected && m_handedOver)
         m_handover.removeSetAside(); // batidas.txt holds it all
-    m_log.write(QStringLiteral("Fim: status %1").arg(status));
+    m_log.write(QStringLiteral("Fim: status %1").arg(exitCode(status)));
     std::fflush(nullptr); // nothing of ours may wait after the last step
     // The last step. Not while a call given up on may still write, nor after
     // an error that may have left the library's file where it was.
-    const bool settled = m_begun && !m_abandonedCall && (m_handedOver || status == kCollectionFailed);
+    const bool settled = m_begun && !m_abandonedCall && (m_handedOver || status == ExitStatus::kCollectionFailed);
     if (settled && !m_handover.removeRecord()) {
         // The markings will come again: no success to report.
-        status = kCollectorError;
+        status = ExitStatus::kCollectorError;
         const QString why =
             QStringLiteral(
                 "O arquivo coleta%1.andamento não pôde ser excluído; as marcações desta coleta virão de novo "
                 "na próxima coleta deste relógio")
                 .arg(QString::fromLatin1(m_equipment));
         m_log.write(why);
-        m_log.write(QStringLiteral("Fim: status %1").arg(status));
+        m_log.write(QStringLiteral("Fim: status %1").arg(exitCode(status)));
         std::fprintf(stderr, "RecKronodex: %s\n", why.toLocal8Bit().constData());
     }
     if (m_options.endProcess)
-        m_options.endProcess(status);
+        m_options.endProcess(exitCode(status));
     // Where the process goes on, the next run may start; not while a call
     // given up on may still write.
     if (!m_abandonedCall)

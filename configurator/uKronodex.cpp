@@ -91,7 +91,7 @@ TfrmConfig::TfrmConfig(EquipmentSettings &settings, const QByteArray &firstArgum
     connect(cmdCONCLUIR, &QPushButton::clicked, this, &TfrmConfig::cmdCONCLUIRClick);
     connect(cmdFECHAR, &QPushButton::clicked, this, &QWidget::close);
 
-    platform::centerOnScreen(this);
+    ui::centerOnScreen(this);
     runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
 }
 
