@@ -13,6 +13,7 @@
 #include "tests/support/ExportLines.h"
 #include "tests/support/ScriptedClock.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TimeBounds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +23,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -154,7 +154,7 @@ TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
                                               "000000007316122026080501234567890"
                                               "0\r"}));
     EXPECT_GT(elapsed, 2900); // about a second before, two seconds after
-    EXPECT_LT(elapsed, 10000);
+    EXPECT_LT(elapsed, atMostMs(3000, 7000));
     EXPECT_FALSE(folder.exists("batidas.tmp"));
 
     // A second collection finds nothing new.
@@ -223,8 +223,8 @@ TEST_P(SuiteFaults, failedCollectionIsReportedAndLosesNothing)
     TForm1 window(settings, "7", folder.path(), library, CollectionRun::Options{pauses.function()});
     EXPECT_EQ(runCollectorWindow(window), c.text);
     EXPECT_EQ(window.exitStatus(), std::optional(ExitStatus::kCollectionFailed));
-    EXPECT_LT(timer.elapsed(), 6 * 5000 + 3000); // six attempts, each bounded by the library's wait
-    EXPECT_EQ(folder.read("batidas.txt"), "");   // a host that reads it books nothing
+    EXPECT_LT(timer.elapsed(), atMostMs(6 * 5000, 3000)); // six attempts, each bounded by the library's wait
+    EXPECT_EQ(folder.read("batidas.txt"), "");            // a host that reads it books nothing
 
     startClock();
     EXPECT_EQ(collect(), exitCode(ExitStatus::kCollected));
@@ -242,7 +242,7 @@ TEST_F(Suite, collectorEndsWithAFailureStatusWhenTheClockIsDown)
     clock->stop();
     qint64 elapsed = 0;
     EXPECT_EQ(collect(&elapsed), exitCode(ExitStatus::kCollectionFailed));
-    EXPECT_LT(elapsed, 10000);
+    EXPECT_LT(elapsed, atMostMs(3000, 7000)); // a second before, six refused connections, two seconds after
     EXPECT_EQ(folder.read("batidas.txt"), "");
 }
 
@@ -291,7 +291,7 @@ TEST(CollectorUnattendedSlow, errorBoxClosesByItselfAndTheProgramEnds)
     timer.start();
     process.start(folder.file("RecKronodex"), {QStringLiteral("../x")});
     ASSERT_TRUE(process.waitForFinished(15000));
-    EXPECT_LT(timer.elapsed(), 12000);
+    EXPECT_LT(timer.elapsed(), atMostMs(10000, 2000));
     EXPECT_GE(timer.elapsed(), 9000);
     EXPECT_EQ(process.exitCode(), exitCode(ExitStatus::kCollectorError));
     QByteArrayList ours; // Qt may add warnings of its own
@@ -317,7 +317,8 @@ TEST_F(Suite, aSecondRunInTheSameFolderTouchesNothing)
     QProcess first;
     first.start(folder.file("RecKronodex"), {QStringLiteral("7")});
     ASSERT_TRUE(first.waitForStarted());
-    QThread::msleep(2000); // it takes the lock when its run begins, about a second after it starts
+    // Its record of the run is there once it holds the lock, about a second after it starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.exists("coleta007.andamento"); }, 30000));
 
     QProcess second;
     second.start(folder.file("RecKronodex"), {QStringLiteral("7")});

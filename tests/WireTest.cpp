@@ -1,10 +1,12 @@
 #include "dll1510/Kronodex.h"
+#include "kronodex/library/ClockCall.h"
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TimeBounds.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -171,7 +173,7 @@ TEST(WireSlow, aTricklingClockIsCutOffWithinTheWholeCallBound)
     EXPECT_EQ(coletaMarcacao("127.0.0.1", peer.port(), "batidas.txt", "N"), 6);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GT(took, 55s);
-    EXPECT_LT(took, 65s);
+    EXPECT_LT(took, std::chrono::milliseconds(atMostMs(kCallTimeout.count(), 5000)));
     EXPECT_TRUE(folder.entries().isEmpty());
 }
 
