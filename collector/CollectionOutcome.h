@@ -15,9 +15,12 @@ QString spokenDuration(std::chrono::milliseconds duration);
 bool endsCollection(std::int32_t code);
 
 // The collector's exit statuses, for the host application.
-enum ExitStatus : int {
+enum class ExitStatus : int {
     kCollected = 0,        // received, or nothing to collect
     kCollectionFailed = 1, // the clock did not deliver (the label says why)
     kCollectorError = 2,   // a refused argument or settings file, an unusable library, folder or lock,
                            // markings that could not be set aside or handed over
 };
+
+// The number the host reads.
+constexpr int exitCode(ExitStatus status) { return static_cast<int>(status); }

@@ -42,7 +42,10 @@ QString codeText(std::int32_t code)
 
 } // namespace
 
-int CollectionRun::Outcome::exitStatus() const { return kind == Kind::Collected ? kCollected : kCollectionFailed; }
+ExitStatus CollectionRun::Outcome::exitStatus() const
+{
+    return kind == Kind::Collected ? ExitStatus::kCollected : ExitStatus::kCollectionFailed;
+}
 
 QString CollectionRun::Outcome::statusText() const
 {
@@ -145,7 +148,8 @@ std::optional<std::int32_t> CollectionRun::callTheLibrary(const std::function<vo
                         .arg(attempt)
                         .arg(kMaxAttempts)
                         .arg(codeText(code))
-                        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(took.elapsed() / 1000.0, 'f', 1))
+                        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil)
+                                 .toString(static_cast<double>(took.elapsed()) / 1000.0, 'f', 1))
                         .arg(wrote ? QStringLiteral(", batidas.txt gravado pela biblioteca") : QString()));
         if (m_options.pause)
             m_options.pause(kPauseAfterCall);
@@ -155,30 +159,31 @@ std::optional<std::int32_t> CollectionRun::callTheLibrary(const std::function<vo
     return code;
 }
 
-void CollectionRun::finish(int status)
+void CollectionRun::finish(ExitStatus status)
 {
-    if (status == kCollected && m_handedOver)
+    if (status == ExitStatus::kCollected && m_handedOver)
         m_handover.removeSetAside(); // batidas.txt holds it all
-    m_log.write(QStringLiteral("Fim: status %1").arg(status));
+    m_log.write(QStringLiteral("Fim: status %1").arg(exitCode(status)));
     std::fflush(nullptr); // nothing of ours may wait after the last step
     // The last step. Not while a call given up on may still write, nor after
     // an error that may have left the library's file where it was.
     const bool settled = m_begun && !m_abandonedCall &&
-                         (status == kCollected ? m_handedOver : status == kCollectionFailed && !m_handedOver);
+                         (status == ExitStatus::kCollected ? m_handedOver
+                                                           : status == ExitStatus::kCollectionFailed && !m_handedOver);
     if (settled && !m_handover.removeRecord()) {
         // The markings will come again: no success to report.
-        status = kCollectorError;
+        status = ExitStatus::kCollectorError;
         const QString why =
             QStringLiteral(
                 "O arquivo coleta%1.andamento não pôde ser excluído; as marcações desta coleta virão de novo "
                 "na próxima coleta deste relógio")
                 .arg(QString::fromLatin1(m_equipment));
         m_log.write(why);
-        m_log.write(QStringLiteral("Fim: status %1").arg(status));
+        m_log.write(QStringLiteral("Fim: status %1").arg(exitCode(status)));
         std::fprintf(stderr, "RecKronodex: %s\n", why.toLocal8Bit().constData());
     }
     if (m_options.endProcess)
-        m_options.endProcess(status);
+        m_options.endProcess(exitCode(status));
     // Where the process goes on, the next run may start; not while a call
     // given up on may still write.
     if (!m_abandonedCall)

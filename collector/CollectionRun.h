@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collector/CollectionOutcome.h"
 #include "collector/MarkingHandover.h"
 #include "shared/EquipmentSettings.h"
 #include "shared/RunLog.h"
@@ -47,7 +48,7 @@ public:
         std::int32_t code = 0;         // the clock's last answer
         qint64 handedOver = 0;         // markings in batidas.txt
         qint64 setAsideHandedOver = 0; // of them, set aside by earlier runs
-        int exitStatus() const;
+        ExitStatus exitStatus() const;
         QString statusText() const; // for the window's status label
     };
 
@@ -61,7 +62,7 @@ public:
     // Ends the run with status: the log's last line, then its last change of
     // the folder, then (Options::endProcess) the process, with nothing between.
     // A status-0 run that cannot complete raises IoError before any of that.
-    void finish(int status);
+    void finish(ExitStatus status);
 
     // The folder's free space, when it is too low for the library or the
     // hand-over to write ("restam 12 KB livres na pasta ..."); empty otherwise.

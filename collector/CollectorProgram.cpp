@@ -21,11 +21,13 @@ int runRecKronodex(const QStringList &arguments, const QString &executableFolder
     TForm1 form1(settings, firstArgument(arguments).value_or(QByteArray()), executableFolder, clock,
                  std::move(options));
     if (form1.startupFailed())
-        return kCollectorError;
+        return exitCode(ExitStatus::kCollectorError);
     form1.show();
     const int status = QApplication::exec();
     // Closed by hand before the run ended: the markings did not arrive.
-    return form1.exitStatus().value_or(status == 0 ? kCollectionFailed : status);
+    if (const std::optional<ExitStatus> ended = form1.exitStatus())
+        return exitCode(*ended);
+    return status == 0 ? exitCode(ExitStatus::kCollectionFailed) : status;
 }
 
 int reportUnusableClockLibrary(const QStringList &arguments, const QString &executableFolder, const QString &why)
@@ -42,6 +44,6 @@ int reportUnusableClockLibrary(const QStringList &arguments, const QString &exec
     log.open(executableFolder, QStringLiteral("RecKronodex"), subject);
     log.write(QStringLiteral("Erro: ") + why);
     dialogs::show(nullptr, dialogs::Kind::Error, why);
-    log.write(QStringLiteral("Fim: status %1").arg(kCollectorError));
-    return kCollectorError;
+    log.write(QStringLiteral("Fim: status %1").arg(exitCode(ExitStatus::kCollectorError)));
+    return exitCode(ExitStatus::kCollectorError);
 }

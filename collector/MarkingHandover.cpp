@@ -6,6 +6,7 @@
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
 #include "shared/TextFile.h"
+#include "shared/Trim.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -81,7 +82,7 @@ bool isUnchangedSinceEarlierRecord(const QByteArray &record, const QString &mark
 
 } // namespace
 
-MarkingHandover::MarkingHandover(QString folder, QByteArray equipment)
+MarkingHandover::MarkingHandover(QString folder, const QByteArray &equipment)
     : m_folder(std::move(folder)), m_equipment(cp1252::toUnicode(equipment))
 {
 }
@@ -136,7 +137,7 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
         QFile record(leftover.recordPath());
         if (!record.open(QIODevice::ReadOnly))
             throw IoError::of(IoError::Action::Open, record);
-        const QByteArray content = record.read(kLongestRecord).trimmed();
+        const QByteArray content = trimmedBlanks(record.read(kLongestRecord));
         if (record.error() != QFileDevice::NoError)
             throw IoError::of(IoError::Action::Read, record);
         record.close();

@@ -32,7 +32,7 @@
 // with its NSR. Every method raises IoError when the disk refuses.
 class MarkingHandover {
 public:
-    MarkingHandover(QString folder, QByteArray equipment);
+    MarkingHandover(QString folder, const QByteArray &equipment);
 
     // First of all, with the collection lock held: what runs that did not end
     // well left in batidas.txt, set aside for their own numbers.

@@ -69,12 +69,12 @@ TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, con
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
-    platform::centerOnScreen(this);
+    ui::centerOnScreen(this);
     // Every box's text goes to the log too, for whoever asks what happened.
     dialogs::setTranscript([this](dialogs::Kind kind, const QString &text) { m_log.write(boxLabel(kind) + text); });
     m_startupFailed = !runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
     if (m_startupFailed)
-        m_log.write(QStringLiteral("Fim: status %1").arg(kCollectorError));
+        m_log.write(QStringLiteral("Fim: status %1").arg(exitCode(ExitStatus::kCollectorError)));
 }
 
 TForm1::~TForm1() { dialogs::setTranscript({}); }
@@ -110,7 +110,7 @@ void TForm1::Button1Click()
     ProgressBar1->setMinimum(0);
     std::optional<CollectionRun::Outcome> outcome;
     if (!runHandler(this, [&] { outcome = m_run->collect([this](const QString &text) { showStatus(text); }); })) {
-        finish(kCollectorError); // unattended: nobody would close a window left open
+        finish(ExitStatus::kCollectorError); // unattended: nobody would close a window left open
         return;
     }
     showOutcome(*outcome);
@@ -158,11 +158,11 @@ void TForm1::showStatus(const QString &text)
     Label2->setText(text);
 }
 
-void TForm1::finish(int status)
+void TForm1::finish(ExitStatus status)
 {
     // A status-0 run that cannot complete ends with status 2, and its markings come again.
     if (!runHandler(this, [&] { m_run->finish(status); }))
-        m_run->finish(status = kCollectorError);
+        m_run->finish(status = ExitStatus::kCollectorError);
     m_exitStatus = status;
-    QCoreApplication::exit(status);
+    QCoreApplication::exit(exitCode(status));
 }

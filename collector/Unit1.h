@@ -29,7 +29,7 @@ public:
 
     bool startupFailed() const { return m_startupFailed; }
     // Set once the run has ended (where the process goes on: in tests).
-    std::optional<int> exitStatus() const { return m_exitStatus; }
+    std::optional<ExitStatus> exitStatus() const { return m_exitStatus; }
 
 private:
     void FormCreate(const QByteArray &firstArgument, const QString &executableFolder);
@@ -37,7 +37,7 @@ private:
     void Button1Click();
     void showOutcome(const CollectionRun::Outcome &outcome);
     void showStatus(const QString &text);
-    void finish(int status);
+    void finish(ExitStatus status);
 
     EquipmentSettings &m_settings;
     ClockLibrary &m_clock;
@@ -51,5 +51,5 @@ private:
     QPushButton *Button1;
     QTimer *Timer1;
     bool m_startupFailed = false;
-    std::optional<int> m_exitStatus;
+    std::optional<ExitStatus> m_exitStatus;
 };

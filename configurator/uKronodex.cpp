@@ -3,7 +3,8 @@
 #include "configurator/TypingLimit.h"
 #include "shared/Cp1252.h"
 #include "shared/Errors.h"
-#include "shared/Formata.h"
+#include "shared/ParseInt.h"
+#include "shared/Trim.h"
 #include "shared/platform/Platform.h"
 #include "shared/ui/Dialogs.h"
 #include "shared/ui/TopLevelHandler.h"
@@ -90,7 +91,7 @@ TfrmConfig::TfrmConfig(EquipmentSettings &settings, const QByteArray &firstArgum
     connect(cmdCONCLUIR, &QPushButton::clicked, this, &TfrmConfig::cmdCONCLUIRClick);
     connect(cmdFECHAR, &QPushButton::clicked, this, &QWidget::close);
 
-    platform::centerOnScreen(this);
+    ui::centerOnScreen(this);
     runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
 }
 

@@ -10,7 +10,7 @@ if [ ${#packages[@]} -eq 0 ]; then
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev fonts-dejavu-core
     libgtest-dev
     clang libclang-rt-14-dev
-    ccache clang-format shellcheck
+    ccache clang-format clang-tidy shellcheck
     strace
   )
 fi

@@ -19,11 +19,16 @@ phase() {
   echo "-- $title: $((SECONDS - started)) s"
 }
 
-# build_and_test PRESET [CONFIGURE OPTIONS...]: configure, build and run the tests of a preset.
-build_and_test() {
+# build PRESET [CONFIGURE OPTIONS...]: configure and build a preset.
+build() {
   local preset="$1"
   shift
   cmake --preset "$preset" "$@" > /dev/null
   cmake --build --preset "$preset" -j "$(nproc)"
-  ctest --preset "$preset"
+}
+
+# build_and_test PRESET [CONFIGURE OPTIONS...]: build a preset and run its tests.
+build_and_test() {
+  build "$@"
+  ctest --preset "$1"
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test, fastest answer first: the layout of
-# the C++ sources and the shell scripts, the ordinary build and its tests, the
+# the C++ sources and the shell scripts, clang-tidy over the production code,
+# the ordinary build and its tests, the
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer, a short run of
 # each fuzz target, then the Windows builds where their toolchain is present
 # (scripts/windows-toolchain.sh). Each phase says how long it took.
@@ -28,6 +29,7 @@ layout() {
 
 phase "Pacotes do Debian" bash scripts/setup.sh
 phase "Formato do código e shellcheck" layout
+phase "clang-tidy no código de produção" build tidy
 phase "Testes da compilação normal" build_and_test ci
 phase "Testes com AddressSanitizer e UndefinedBehaviorSanitizer" build_and_test sanitize
 phase "Fuzzing, ${fuzz_seconds}s por alvo" build_and_test fuzz "-DKRONODEX_FUZZ_SECONDS=$fuzz_seconds"

@@ -2,6 +2,8 @@
 
 #include "dll1510/ResultCodes.h"
 #include "shared/Formata.h"
+#include "shared/ParseInt.h"
+#include "shared/Trim.h"
 
 using namespace kronodex;
 

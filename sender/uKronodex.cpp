@@ -43,7 +43,7 @@ TfrmEnvia::TfrmEnvia(EquipmentSettings &settings, const QByteArray &firstArgumen
     connect(cmdEMPRESA, &QPushButton::clicked, this, &TfrmEnvia::cmdEMPRESAClick);
     connect(cmdFECHAR, &QPushButton::clicked, this, &QWidget::close);
 
-    platform::centerOnScreen(this);
+    ui::centerOnScreen(this);
     runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
 }
 

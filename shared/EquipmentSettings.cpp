@@ -4,6 +4,7 @@
 #include "shared/Errors.h"
 #include "shared/Formata.h"
 #include "shared/HostFiles.h"
+#include "shared/ParseInt.h"
 #include "shared/TextFile.h"
 
 #include <QFile>
@@ -43,7 +44,7 @@ namespace {
 
 // Far beyond any address or port, and small enough to hold: a settings file of
 // any size is never read whole.
-constexpr qint64 kMaxSettingsLine = 64 * 1024;
+constexpr qint64 kMaxSettingsLine = qint64{64} * 1024;
 
 // The three lines as they are, or SettingsFileError: nothing is taken from a
 // file that is refused.
@@ -85,8 +86,9 @@ void ConfigLer(EquipmentSettings &settings, ConfigReadMode mode)
         return;
 
     const auto lines = settingsLines(path);
-    QByteArray *const fields[] = {&settings.IP, &settings.NumEquip, &settings.Porta};
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    const std::array<QByteArray *, std::tuple_size_v<decltype(lines)>> fields = {&settings.IP, &settings.NumEquip,
+                                                                                 &settings.Porta};
+    for (std::size_t i = 0; i < fields.size(); ++i)
         if (lines[i] && !lines[i]->isEmpty())
             *fields[i] = *lines[i];
 }

@@ -61,7 +61,7 @@ struct OutcomeCase {
     QList<std::int32_t> codes;
     bool writes; // a marking into batidas.txt at each call
     Kind kind;
-    int status;
+    ExitStatus status;
     qint64 handedOver;
     QString text;
 };
@@ -85,34 +85,40 @@ TEST_P(Outcomes, whatTheRunTellsTheWindow)
     EXPECT_EQ(outcome.handedOver, c.handedOver);
     EXPECT_EQ(outcome.statusText(), c.text);
     EXPECT_EQ(shown, QStringList{QStringLiteral("Recebendo Marcações")});
-    EXPECT_EQ(ended, std::optional<int>(c.status));
+    EXPECT_EQ(ended, std::optional<int>(exitCode(c.status)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Outcomes,
     ::testing::Values(
-        OutcomeCase{"received", {7}, true, Kind::Collected, kCollected, 1, QStringLiteral("Recebido com sucesso")},
+        OutcomeCase{
+            "received", {7}, true, Kind::Collected, ExitStatus::kCollected, 1, QStringLiteral("Recebido com sucesso")},
         OutcomeCase{"nothingToCollect",
                     {8},
                     false,
                     Kind::Collected,
-                    kCollected,
+                    ExitStatus::kCollected,
                     0,
                     QStringLiteral("Não existem marcações a serem coletadas")},
         OutcomeCase{"anEightWithMarkingsIsReceived",
                     {8},
                     true,
                     Kind::Collected,
-                    kCollected,
+                    ExitStatus::kCollected,
                     1,
                     QStringLiteral("Recebido com sucesso")},
-        OutcomeCase{
-            "sixFailures", {}, false, Kind::NotDelivered, kCollectionFailed, 0, QStringLiteral("Relógio Desconectado")},
+        OutcomeCase{"sixFailures",
+                    {},
+                    false,
+                    Kind::NotDelivered,
+                    ExitStatus::kCollectionFailed,
+                    0,
+                    QStringLiteral("Relógio Desconectado")},
         OutcomeCase{"aCodeOutsideTheTableShowsNothing",
                     {99, 99, 99, 99, 99, 99},
                     false,
                     Kind::NotDelivered,
-                    kCollectionFailed,
+                    ExitStatus::kCollectionFailed,
                     0,
                     QString()}),
     CaseName());
@@ -124,7 +130,7 @@ TEST_F(Run, theLastStepComesAfterTheLogsLastLineAndJustBeforeTheEnd)
     clock.codes = {7};
     clock.duringCall = [&] { folder.write("batidas.txt", kMarking + "\r\n"); };
     collectAndFinish();
-    ASSERT_EQ(ended, std::optional<int>(kCollected));
+    ASSERT_EQ(ended, std::optional<int>(exitCode(ExitStatus::kCollected)));
     EXPECT_FALSE(atTheEnd.contains(QStringLiteral("coleta007.andamento")));
     EXPECT_FALSE(atTheEnd.contains(QStringLiteral("batidas007.pendentes")));
     EXPECT_TRUE(folder.read("RecKronodex.log").endsWith("Fim: status 0\r\n"));
@@ -146,7 +152,7 @@ TEST_F(Run, aCallThatNeverReturnsEndsTheRunAndKeepsTheRecord)
     };
     const CollectionRun::Outcome outcome = collectAndFinish(std::chrono::milliseconds(100));
     EXPECT_EQ(outcome.kind, Kind::Abandoned);
-    EXPECT_EQ(ended, std::optional<int>(kCollectionFailed));
+    EXPECT_EQ(ended, std::optional<int>(exitCode(ExitStatus::kCollectionFailed)));
     EXPECT_TRUE(atTheEnd.contains(QStringLiteral("coleta007.andamento")));
     EXPECT_TRUE(
         folder.read("RecKronodex.log").contains("Tentativa 1 de 6: a biblioteca do rel\xf3gio n\xe3o respondeu"));

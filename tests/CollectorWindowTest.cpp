@@ -63,7 +63,7 @@ TEST_F(CollectorWindow, nothingToCollectMakesOneCall)
     const auto *label = window->findChild<QLabel *>("Label2");
     EXPECT_LE(label->fontMetrics().horizontalAdvance(status()), label->width()); // shown whole
     EXPECT_EQ(pauses.milliseconds, (QList<int>{100, 2000}));
-    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollected));
+    EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollected));
 }
 
 // While another run holds the folder's lock, a run touches nothing (no call,
@@ -81,14 +81,14 @@ TEST_F(CollectorWindow, anotherRunInTheFolderIsWaitedForByNoOne)
         run();
         EXPECT_TRUE(clock.calls.isEmpty());
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Outra coleta está em andamento nesta pasta")});
-        EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollectionFailed));
+        EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollectionFailed));
         EXPECT_EQ(folder.read("batidas.txt"), unfiltered);
     }
     ASSERT_TRUE(folder.exists("coleta.lock"));
     open();
     run();
     EXPECT_EQ(clock.calls.size(), 1);
-    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollected));
+    EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollected));
     EXPECT_TRUE(ExclusiveLock::tryTake(folder.file("coleta.lock"))); // let go at the end of the run
 }
 
@@ -97,7 +97,7 @@ struct AttemptCase {
     QList<std::int32_t> codes;
     int calls;
     QString text;
-    int exitStatus;
+    ExitStatus exitStatus;
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -117,7 +117,7 @@ TEST_P(CollectorAttempts, retryUntilReceivedOrNothingOrSixCalls)
     run();
     EXPECT_EQ(clock.calls.size(), c.calls);
     EXPECT_EQ(status(), c.text);
-    EXPECT_EQ(window->exitStatus(), std::optional<int>(c.exitStatus));
+    EXPECT_EQ(window->exitStatus(), std::optional(c.exitStatus));
     EXPECT_EQ(shownDuringCalls, QStringList(c.calls, QStringLiteral("Recebendo Marcações")));
     EXPECT_EQ(pauses.milliseconds.count(100), c.calls);
 }
@@ -125,11 +125,17 @@ TEST_P(CollectorAttempts, retryUntilReceivedOrNothingOrSixCalls)
 INSTANTIATE_TEST_SUITE_P(
     Table, CollectorAttempts,
     ::testing::Values(
-        AttemptCase{"disconnectedSixTimes", {4}, 6, QStringLiteral("Relógio Desconectado"), 1},
-        AttemptCase{"receivedOnTheThird", {6, 6, 7}, 3, QStringLiteral("Recebido com sucesso"), 0},
-        AttemptCase{"nothingAfterAFailure", {4, 8}, 2, QStringLiteral("Não existem marcações a serem coletadas"), 0},
-        AttemptCase{"unknownCodeClearsTheLabel", {99}, 6, QString(), 1},
-        AttemptCase{"lastCodeIsShown", {4, 4, 4, 4, 4, 6}, 6, QStringLiteral("Sem resposta"), 1}),
+        AttemptCase{
+            "disconnectedSixTimes", {4}, 6, QStringLiteral("Relógio Desconectado"), ExitStatus::kCollectionFailed},
+        AttemptCase{"receivedOnTheThird", {6, 6, 7}, 3, QStringLiteral("Recebido com sucesso"), ExitStatus::kCollected},
+        AttemptCase{"nothingAfterAFailure",
+                    {4, 8},
+                    2,
+                    QStringLiteral("Não existem marcações a serem coletadas"),
+                    ExitStatus::kCollected},
+        AttemptCase{"unknownCodeClearsTheLabel", {99}, 6, QString(), ExitStatus::kCollectionFailed},
+        AttemptCase{
+            "lastCodeIsShown", {4, 4, 4, 4, 4, 6}, 6, QStringLiteral("Sem resposta"), ExitStatus::kCollectionFailed}),
     CaseName());
 
 TEST_F(CollectorWindow, hostFallsBackToTheEquipmentNumberOfTheFile)
@@ -167,7 +173,7 @@ TEST_F(CollectorWindow, aFailedCollectionLeavesAnEmptyFile)
     open();
     run();
     EXPECT_EQ(folder.read("batidas.txt"), "");
-    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollectionFailed));
+    EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollectionFailed));
 }
 
 TEST_F(CollectorWindow, aHandOverThatCannotBeWrittenIsShownAndTheMarkingsComeLater)
@@ -181,14 +187,14 @@ TEST_F(CollectorWindow, aHandOverThatCannotBeWrittenIsShownAndTheMarkingsComeLat
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_EQ(boxes.boxes[0].first, dialogs::Kind::Error);
     EXPECT_EQ(status(), QStringLiteral("Recebendo Marcações")); // the outcome is not shown
-    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollectorError));
+    EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollectorError));
 
     ASSERT_TRUE(QDir(folder.file("batidas.tmp")).removeRecursively());
     clock.codes = {8};
     clock.duringCall = {};
     open();
     run();
-    EXPECT_EQ(window->exitStatus(), std::optional<int>(kCollected));
+    EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollected));
     EXPECT_EQ(folder.read("batidas.txt"), marking);
 }
 
@@ -217,7 +223,7 @@ TEST(CollectorProgram, refusedArgumentEndsWithoutTouchingClockOrFiles)
         DialogRecorder boxes;
         ScriptedClock clock;
         EXPECT_EQ(runRecKronodex({"RecKronodex", argument}, folder.path(), clock, CollectionRun::Options{[](int) {}}),
-                  kCollectorError);
+                  exitCode(ExitStatus::kCollectorError));
         EXPECT_TRUE(clock.calls.isEmpty());
         EXPECT_EQ(boxes.boxes.size(), 1);
         EXPECT_EQ(folder.entries(), (QStringList{"RecKronodex.log", "RecKronodex.log.lck"})); // the log says why
@@ -234,7 +240,8 @@ TEST(CollectorProgram, withoutArgumentReadsConfig000)
     DialogRecorder boxes;
     ScriptedClock clock;
     clock.codes = {8};
-    EXPECT_EQ(runRecKronodex({"RecKronodex"}, folder.path(), clock, CollectionRun::Options{[](int) {}}), kCollected);
+    EXPECT_EQ(runRecKronodex({"RecKronodex"}, folder.path(), clock, CollectionRun::Options{[](int) {}}),
+              exitCode(ExitStatus::kCollected));
     EXPECT_EQ(clock.calls.value(0), (QByteArrayList{"coletaMarcacao", "relogio-zero", "9999", "batidas.txt", "N"}));
 }
 
@@ -249,7 +256,7 @@ TEST(CollectorProgram, refusedSettingsFileEndsWithoutTouchingClockOrFiles)
         DialogRecorder boxes;
         ScriptedClock clock;
         EXPECT_EQ(runRecKronodex({"RecKronodex", "7"}, folder.path(), clock, CollectionRun::Options{[](int) {}}),
-                  kCollectorError);
+                  exitCode(ExitStatus::kCollectorError));
         EXPECT_TRUE(clock.calls.isEmpty());
         ASSERT_EQ(boxes.texts().size(), 1);
         EXPECT_TRUE(

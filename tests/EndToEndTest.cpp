@@ -13,6 +13,7 @@
 #include "tests/support/ExportLines.h"
 #include "tests/support/ScriptedClock.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TimeBounds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +23,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -146,7 +146,7 @@ TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
     ASSERT_TRUE(clock->adjust("16/12/2026 08:05"));
     ASSERT_TRUE(clock->punch(kPisMaria, "16/12/2026 08:05"));
     qint64 elapsed = 0;
-    EXPECT_EQ(collect(&elapsed), kCollected);
+    EXPECT_EQ(collect(&elapsed), exitCode(ExitStatus::kCollected));
     EXPECT_EQ(markingLines(), (QByteArrayList{"000000004316122026080001201234567"
                                               "2\r",
                                               "000000005316122026080101201234567"
@@ -154,7 +154,7 @@ TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
                                               "000000007316122026080501234567890"
                                               "0\r"}));
     EXPECT_GT(elapsed, 2900); // about a second before, two seconds after
-    EXPECT_LT(elapsed, 10000);
+    EXPECT_LT(elapsed, atMostMs(3000, 7000));
     EXPECT_FALSE(folder.exists("batidas.tmp"));
 
     // A second collection finds nothing new.
@@ -164,7 +164,7 @@ TEST_F(Suite, markingsComeBackFilteredThenNothingNew)
     RecordedPauses pauses;
     TForm1 window(settings, "7", folder.path(), library, CollectionRun::Options{pauses.function()});
     EXPECT_EQ(runCollectorWindow(window), QStringLiteral("Não existem marcações a serem coletadas"));
-    EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollected));
+    EXPECT_EQ(window.exitStatus(), std::optional(ExitStatus::kCollected));
     // Nothing new, and nothing of the earlier file: the host would book it twice,
     // or, after a run of another clock, to the wrong one.
     EXPECT_EQ(folder.read("batidas.txt"), "");
@@ -182,7 +182,7 @@ TEST_F(Suite, a671CollectionLeavesTheHostExactlyItsMarkingLines)
     ASSERT_TRUE(clock671.punch("05185738502", {}, 2000));
     folder.write("Config007.ini", "127.0.0.1\r\n007\r\n" + clock671.port() + "\r\n");
 
-    EXPECT_EQ(collect(), kCollected);
+    EXPECT_EQ(collect(), exitCode(ExitStatus::kCollected));
     ASSERT_EQ(builtClockLibrary().coletaMarcacao("127.0.0.1", clock671.port(), folder.file("tudo.txt").toLocal8Bit(),
                                                  "T"),
               7);
@@ -222,12 +222,12 @@ TEST_P(SuiteFaults, failedCollectionIsReportedAndLosesNothing)
     timer.start();
     TForm1 window(settings, "7", folder.path(), library, CollectionRun::Options{pauses.function()});
     EXPECT_EQ(runCollectorWindow(window), c.text);
-    EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollectionFailed));
-    EXPECT_LT(timer.elapsed(), 6 * 5000 + 3000); // six attempts, each bounded by the library's wait
-    EXPECT_EQ(folder.read("batidas.txt"), "");   // a host that reads it books nothing
+    EXPECT_EQ(window.exitStatus(), std::optional(ExitStatus::kCollectionFailed));
+    EXPECT_LT(timer.elapsed(), atMostMs(6 * 5000, 3000)); // six attempts, each bounded by the library's wait
+    EXPECT_EQ(folder.read("batidas.txt"), "");            // a host that reads it books nothing
 
     startClock();
-    EXPECT_EQ(collect(), kCollected);
+    EXPECT_EQ(collect(), exitCode(ExitStatus::kCollected));
     EXPECT_EQ(markingLines().size(), 20);
 }
 
@@ -241,8 +241,8 @@ TEST_F(Suite, collectorEndsWithAFailureStatusWhenTheClockIsDown)
 {
     clock->stop();
     qint64 elapsed = 0;
-    EXPECT_EQ(collect(&elapsed), kCollectionFailed);
-    EXPECT_LT(elapsed, 10000);
+    EXPECT_EQ(collect(&elapsed), exitCode(ExitStatus::kCollectionFailed));
+    EXPECT_LT(elapsed, atMostMs(3000, 7000)); // a second before, six refused connections, two seconds after
     EXPECT_EQ(folder.read("batidas.txt"), "");
 }
 
@@ -271,7 +271,7 @@ TEST_F(Suite, anotherLibraryBesideTheProgramsReplacesOurs)
     QProcess missing;
     missing.start(elf, {QStringLiteral("7")});
     ASSERT_TRUE(missing.waitForFinished(30000)); // its box closes after 10 s
-    EXPECT_EQ(missing.exitCode(), kCollectorError);
+    EXPECT_EQ(missing.exitCode(), exitCode(ExitStatus::kCollectorError));
     EXPECT_TRUE(missing.readAllStandardError().contains(
         "libKronodex.so': o arquivo n\xc3\xa3o est\xc3\xa1 na pasta dos programas."));
 }
@@ -291,9 +291,9 @@ TEST(CollectorUnattendedSlow, errorBoxClosesByItselfAndTheProgramEnds)
     timer.start();
     process.start(folder.file("RecKronodex"), {QStringLiteral("../x")});
     ASSERT_TRUE(process.waitForFinished(15000));
-    EXPECT_LT(timer.elapsed(), 12000);
+    EXPECT_LT(timer.elapsed(), atMostMs(10000, 2000));
     EXPECT_GE(timer.elapsed(), 9000);
-    EXPECT_EQ(process.exitCode(), kCollectorError);
+    EXPECT_EQ(process.exitCode(), exitCode(ExitStatus::kCollectorError));
     QByteArrayList ours; // Qt may add warnings of its own
     for (const QByteArray &line : process.readAllStandardError().split('\n'))
         if (line.startsWith("RecKronodex: "))
@@ -317,22 +317,23 @@ TEST_F(Suite, aSecondRunInTheSameFolderTouchesNothing)
     QProcess first;
     first.start(folder.file("RecKronodex"), {QStringLiteral("7")});
     ASSERT_TRUE(first.waitForStarted());
-    QThread::msleep(2000); // it takes the lock when its run begins, about a second after it starts
+    // Its record of the run is there once it holds the lock, about a second after it starts.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return folder.exists("coleta007.andamento"); }, 30000));
 
     QProcess second;
     second.start(folder.file("RecKronodex"), {QStringLiteral("7")});
     ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitCode(), kCollectionFailed);
+    EXPECT_EQ(second.exitCode(), exitCode(ExitStatus::kCollectionFailed));
     EXPECT_TRUE(second.readAllStandardError().contains("RecKronodex: Outra coleta está em andamento nesta pasta"));
 
     ASSERT_TRUE(first.waitForFinished(60000));
-    EXPECT_EQ(first.exitCode(), kCollected);
+    EXPECT_EQ(first.exitCode(), exitCode(ExitStatus::kCollected));
     EXPECT_EQ(markingLines().size(), 20);
     EXPECT_FALSE(folder.exists("batidas.tmp"));
 
     ASSERT_TRUE(folder.exists("coleta.lock"));
     startClock();
-    EXPECT_EQ(collect(), kCollected);
+    EXPECT_EQ(collect(), exitCode(ExitStatus::kCollected));
 }
 
 struct FileSizeCase {
@@ -355,7 +356,7 @@ TEST_P(SuiteFileSizeLimit, writesPastTheLimitFailInWords)
     registerEmployees();
     QByteArray earlier;
     if (c.largeSetAside) {
-        ASSERT_EQ(collect(), kCollected); // nothing left to collect
+        ASSERT_EQ(collect(), exitCode(ExitStatus::kCollected)); // nothing left to collect
         for (int i = 0; i < 3000; ++i)
             earlier += QByteArray::number(100 + i).rightJustified(9, '0') + "3161220260800012012345672\r\n";
         folder.write("batidas007.pendentes", earlier);
@@ -383,7 +384,8 @@ TEST_P(SuiteFileSizeLimit, writesPastTheLimitFailInWords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SuiteFileSizeLimit,
-                         ::testing::Values(FileSizeCase{"handover", true, kCollectorError,
+                         ::testing::Values(FileSizeCase{"handover", true, exitCode(ExitStatus::kCollectorError),
                                                         "o arquivo passou do tamanho permitido"},
-                                           FileSizeCase{"collection", false, kCollectionFailed, ""}),
+                                           FileSizeCase{"collection", false, exitCode(ExitStatus::kCollectionFailed),
+                                                        ""}),
                          CaseName());

@@ -4,6 +4,7 @@
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TimeBounds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -147,7 +148,7 @@ TEST(ConfigLer, aGigabyteOnOneLineIsRefusedUnread)
     QElapsedTimer timer;
     timer.start();
     EXPECT_THROW(ConfigLer(settings, ConfigReadMode::ClearAll), SettingsFileError);
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), atMostMs(0, 1000));
 }
 
 TEST(ConfigGravar, writesThreeCrLfLinesAndReadsBack)

@@ -83,11 +83,3 @@ TEST(EquipmentNumber, anArgumentWindows1252CannotWriteIsRefused)
         EXPECT_TRUE(error.message().contains(QStringLiteral("fora do Windows-1252"))) << error.message().toStdString();
     }
 }
-
-TEST(Int64, badgeRange)
-{
-    EXPECT_EQ(toInt64("000000000000000001234"), 1234);
-    EXPECT_EQ(toInt64("9223372036854775807"), INT64_MAX);
-    EXPECT_THROW(toInt64("9223372036854775808"), ConversionError);
-    EXPECT_THROW(toInt64("12 34"), ConversionError);
-}

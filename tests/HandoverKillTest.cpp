@@ -6,6 +6,7 @@
 #include "tests/support/BuiltClockLibrary.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TimeBounds.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -195,7 +196,7 @@ TEST_F(CollectorRuns, aLibraryThatNeverReturnsEndsTheRun)
     took.start();
     run.start(suite.file("RecKronodex"), {QStringLiteral("7")});
     ASSERT_TRUE(run.waitForFinished(60000));
-    EXPECT_LT(took.elapsed(), 30000); // the bound, then the box that closes after 10 s
+    EXPECT_LT(took.elapsed(), atMostMs(1000 + 3000 + 10000, 16000)); // the bound, then the box that closes after 10 s
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_TRUE(

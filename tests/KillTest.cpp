@@ -85,7 +85,7 @@ TEST(Kills, atRandomMomentsNothingIsLostOrHalfWritten)
         ASSERT_TRUE(collector.waitForStarted());
         // Killed once the clock starts sending, a little later or sooner, however
         // slow the build: mid-collection, mid-write or mid-filter.
-        clock.waitForLog(sending, sent + 1, 30000);
+        ASSERT_TRUE(clock.waitForLog(sending, sent + 1, 30000)) << clock.log().toStdString();
         QThread::msleep(std::uniform_int_distribution<unsigned>(0, 60)(random));
         if (random() % 2) {
             collector.kill();

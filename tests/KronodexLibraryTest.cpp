@@ -1,12 +1,14 @@
 // libKronodex.so against a real SimKronodex on loopback.
 
 #include "dll1510/Kronodex.h"
+#include "kronodex/library/ClockCall.h"
 #include "tests/support/AfdReader.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/ThrottlingProxy.h"
+#include "tests/support/TimeBounds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -332,7 +334,7 @@ TEST_F(LibrarySlow, aLargeBacklogDrainsOverASlowLinkWithinSixCalls)
         QElapsedTimer timer;
         timer.start();
         code = coletaMarcacao("127.0.0.1", link.port(), out(), "N");
-        EXPECT_LT(timer.elapsed(), 150000) << "call " << call;
+        EXPECT_LT(timer.elapsed(), atMostMs(kronodex::kDrainTimeout.count(), 20000)) << "call " << call;
         ASSERT_TRUE(code == 7 || code == 8) << "call " << call << ": " << code;
         if (code == 7)
             collected += markingNsrs(folder.read("batidas.txt"));
@@ -353,7 +355,7 @@ TEST_F(LibrarySlow, silentClockIsAnsweredWithinTheBound)
     EXPECT_EQ(employer.get(), 14);
     EXPECT_EQ(employee.get(), 11);
     EXPECT_EQ(collection.get(), 6);
-    EXPECT_LT(timer.elapsed(), 8000);
+    EXPECT_LT(timer.elapsed(), atMostMs(kronodex::kSilenceTimeout.count(), 3000));
     EXPECT_FALSE(folder.exists("batidas.txt"));
 }
 

@@ -72,8 +72,8 @@ protected:
     // One whole run of equipment: the clock answers codes in turn (then 4),
     // writing delivered as batidas.txt when it answers 7. The exit status and
     // the text shown.
-    std::pair<int, QString> runCollector(const QByteArray &equipment, QList<std::int32_t> codes,
-                                         const QByteArray &delivered = {})
+    std::pair<std::optional<ExitStatus>, QString> runCollector(const QByteArray &equipment, QList<std::int32_t> codes,
+                                                               const QByteArray &delivered = {})
     {
         ScriptedClock clock;
         clock.codes = codes;
@@ -87,7 +87,7 @@ protected:
         TForm1 window(settings, equipment, folder.path(), clock, CollectionRun::Options{pauses.function()});
         window.findChild<QTimer *>("Timer1")->stop();
         window.findChild<QPushButton *>("Button1")->click();
-        return {window.exitStatus().value_or(-1), window.findChild<QLabel *>("Label2")->text()};
+        return {window.exitStatus(), window.findChild<QLabel *>("Label2")->text()};
     }
 
     // A run of equipment killed after the library's 7, before it could end:
@@ -122,13 +122,13 @@ TEST_F(Handover, aKilledRunsMarkingsComeWithTheNextRunOfItsNumberOnly)
 {
     killedAfterDelivery("007", afd({marking(2), marking(3)}));
 
-    EXPECT_EQ(runCollector("8", {7}, afd({marking(40, kPisB)})).first, kCollected);
+    EXPECT_EQ(runCollector("8", {7}, afd({marking(40, kPisB)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(40, kPisB)}));
-    EXPECT_EQ(runCollector("8", {8}).first, kCollected);
+    EXPECT_EQ(runCollector("8", {8}).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), ""); // not clock 8's, and not clock 7's either
 
     const auto [status, text] = runCollector("7", {8});
-    EXPECT_EQ(status, kCollected);
+    EXPECT_EQ(status, ExitStatus::kCollected);
     EXPECT_EQ(text, QStringLiteral("Recebido com sucesso"));
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
     EXPECT_EQ(leftovers(), QStringList());
@@ -143,7 +143,7 @@ TEST_F(Handover, aKilledRunsMarkingsComeWithTheNextRunOfItsNumberOnly)
 TEST_F(Handover, setAsideAndNewMarkingsComeOnceEachInOrder)
 {
     killedAfterDelivery("007", afd({marking(2), marking(3)}) + marking(4).left(20));
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(3), marking(4), marking(5)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(3), marking(4), marking(5)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4), marking(5)}));
     EXPECT_EQ(leftovers(), QStringList());
 }
@@ -154,8 +154,8 @@ TEST_F(Handover, setAsideMarkingsWaitThroughFailedRuns)
 {
     killedAfterDelivery("007", afd({marking(2)}));
     killedAfterDelivery("007", afd({marking(2), marking(3)}));
-    EXPECT_EQ(runCollector("7", {}).first, kCollectionFailed); // six times "Relógio Desconectado"
-    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(runCollector("7", {}).first, ExitStatus::kCollectionFailed); // six times "Relógio Desconectado"
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
 }
 
@@ -165,9 +165,9 @@ TEST_F(Handover, aRunThatGotNothingSetsNothingAside)
 {
     folder.write("batidas.txt", lines({marking(40, kPisB)})); // a status-0 run of 8 left it
     MarkingHandover(folder.path(), "007").begin();            // 7 killed while calling
-    EXPECT_EQ(runCollector("7", {}).first, kCollectionFailed);
+    EXPECT_EQ(runCollector("7", {}).first, ExitStatus::kCollectionFailed);
     EXPECT_EQ(leftovers(), QStringList());
-    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), "");
 }
 
@@ -176,10 +176,10 @@ TEST_F(Handover, aRunThatGotNothingSetsNothingAside)
 TEST_F(Handover, markingsOfARunWhoseFilterFailedComeLater)
 {
     ASSERT_TRUE(QDir(folder.path()).mkdir("batidas.tmp"));
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollectorError);
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(4)})).first, kCollectorError);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, ExitStatus::kCollectorError);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(4)})).first, ExitStatus::kCollectorError);
     ASSERT_TRUE(QDir(folder.path()).rmdir("batidas.tmp"));
-    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4)}));
 }
 
@@ -187,9 +187,9 @@ TEST_F(Handover, markingsOfARunWhoseFilterFailedComeLater)
 // with CR LF lines.
 TEST_F(Handover, theLogTellsWhatEachRunDid)
 {
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(2)})).first, kCollected);
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(3), marking(4)})).first, kCollected);
-    EXPECT_EQ(runCollector("7", {}).first, kCollectionFailed);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2)})).first, ExitStatus::kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(3), marking(4)})).first, ExitStatus::kCollected);
+    EXPECT_EQ(runCollector("7", {}).first, ExitStatus::kCollectionFailed);
     const QByteArray log = folder.read("RecKronodex.log");
     ASSERT_TRUE(log.endsWith("\r\n"));
     QByteArrayList lines = log.split('\n');
@@ -213,9 +213,9 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
     EXPECT_TRUE(has("Fim: status 1"));
 
     killedAfterDelivery("007", afd({marking(9)}));
-    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
     killedAfterDelivery("007", afd({marking(10), marking(11)}));
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(12)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(12)})).first, ExitStatus::kCollected);
     const QByteArray later = folder.read("RecKronodex.log");
     EXPECT_TRUE(later.contains("batidas.txt com 1 marca\xe7\xe3o para a folha de pagamento "
                                "(1 marca\xe7\xe3o guardada de coleta anterior)\r\n"));
@@ -229,10 +229,10 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
 TEST_F(Handover, aSetAsideFileThatCannotGoKeepsTheMarkingsForLater)
 {
     ASSERT_TRUE(QDir(folder.path()).mkpath("batidas007.pendentes/x"));
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollectorError);
-    EXPECT_EQ(runCollector("7", {8}).first, kCollectorError);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, ExitStatus::kCollectorError);
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollectorError);
     ASSERT_TRUE(QDir(folder.file("batidas007.pendentes")).removeRecursively());
-    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
 }
 
@@ -244,7 +244,7 @@ TEST_F(Handover, namesThatNoRunWritesAreLeftAlone)
     for (const QString &name : {QStringLiteral("COLETA007.ANDAMENTO"), QStringLiteral("coleta\u0100.andamento"),
                                 QStringLiteral("coleta.andamento"), QStringLiteral("coleta7.andamento")})
         folder.write(name, "ausente\r\n");
-    EXPECT_EQ(runCollector("8", {7}, afd({marking(40, kPisB)})).first, kCollected);
+    EXPECT_EQ(runCollector("8", {7}, afd({marking(40, kPisB)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(40, kPisB)}));
     for (const QString &name : folder.entries())
         EXPECT_FALSE(name.endsWith(QStringLiteral(".pendentes"))) << name.toStdString();
@@ -262,7 +262,7 @@ struct Call {
 struct LyingCase {
     const char *name;
     QList<Call> calls;
-    int status;
+    ExitStatus status;
     QByteArrayList handedOver; // batidas.txt of this run, then of a run answering 8
     QByteArrayList later;
 };
@@ -271,7 +271,7 @@ KRONODEX_NAMED_CASE(LyingCase)
 
 class LyingLibrary : public Handover, public ::testing::WithParamInterface<LyingCase> {
 protected:
-    int runWith(const QList<Call> &calls)
+    std::optional<ExitStatus> runWith(const QList<Call> &calls)
     {
         ScriptedClock clock;
         clock.fallbackCode = 4;
@@ -288,7 +288,7 @@ protected:
         TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
         window.findChild<QTimer *>("Timer1")->stop();
         window.findChild<QPushButton *>("Button1")->click();
-        return window.exitStatus().value_or(-1);
+        return window.exitStatus();
     }
 };
 
@@ -299,34 +299,35 @@ protected:
 // status-0 run of this number once.
 TEST_P(LyingLibrary, whatWasWrittenReachesTheHostOnce)
 {
-    EXPECT_EQ(runCollector("8", {7}, afd({marking(40, kPisB)})).first, kCollected); // the folder holds clock 8's
+    EXPECT_EQ(runCollector("8", {7}, afd({marking(40, kPisB)})).first,
+              ExitStatus::kCollected); // the folder holds clock 8's
     const LyingCase &c = GetParam();
     EXPECT_EQ(runWith(c.calls), c.status);
     EXPECT_EQ(folder.read("batidas.txt"), lines(c.handedOver));
-    EXPECT_EQ(runWith({{8, {}}}), kCollected);
+    EXPECT_EQ(runWith({{8, {}}}), ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines(c.later));
     EXPECT_EQ(leftovers(), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LyingLibrary,
-    ::testing::Values(LyingCase{"aSevenThatWritesNothingIsNothingNew", {{7, {}}}, kCollected, {}, {}},
+    ::testing::Values(LyingCase{"aSevenThatWritesNothingIsNothingNew", {{7, {}}}, ExitStatus::kCollected, {}, {}},
                       LyingCase{"anEightThatWroteMarkingsHandsThemOver",
                                 {{8, afd({marking(2), marking(3)})}},
-                                kCollected,
+                                ExitStatus::kCollected,
                                 {marking(2), marking(3)},
                                 {}},
                       LyingCase{"failuresThatWroteAndThenAnEight",
                                 {{6, afd({marking(2)})}, {4, afd({marking(2), marking(3)})}, {8, {}}},
-                                kCollected,
+                                ExitStatus::kCollected,
                                 {marking(2), marking(3)},
                                 {}},
                       LyingCase{"sixFailuresThatWroteWaitForTheNextRun",
                                 {{6, afd({marking(2)})}, {6, afd({marking(3)})}, {6, {}}, {6, {}}, {6, {}}, {6, {}}},
-                                kCollectionFailed,
+                                ExitStatus::kCollectionFailed,
                                 {},
                                 {marking(2), marking(3)}},
-                      LyingCase{"aSevenOverAnEmptyFileIsNothingNew", {{7, ""}}, kCollected, {}, {}}),
+                      LyingCase{"aSevenOverAnEmptyFileIsNothingNew", {{7, ""}}, ExitStatus::kCollected, {}, {}}),
     CaseName());
 
 // Markings come in NSR order and, after a lost confirmation, again: what was
@@ -336,11 +337,11 @@ TEST_F(Handover, setAsideFilesMergeInNsrOrderOrComeAsTheyAre)
 {
     killedAfterDelivery("007", afd({marking(2), marking(4)}));
     killedAfterDelivery("007", afd({marking(2), marking(3), marking(4), marking(5)}));
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(5), marking(6)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(5), marking(6)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4), marking(5), marking(6)}));
 
     killedAfterDelivery("007", afd({marking(9), marking(8)}));
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(8), marking(10)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(8), marking(10)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(9), marking(8), marking(8), marking(10)}));
 }
 
@@ -349,10 +350,10 @@ TEST_F(Handover, setAsideFilesMergeInNsrOrderOrComeAsTheyAre)
 TEST_F(Handover, aWholeLastLineIsAMarkingACutOneIsNot)
 {
     killedAfterDelivery("007", lines({marking(2)}) + marking(3));
-    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
     killedAfterDelivery("007", lines({marking(4)}) + marking(5).chopped(1));
-    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
 }
 
@@ -366,15 +367,16 @@ QByteArray markingAt(int nsr, const QByteArray &dateTime)
 // NSRs start over loses nothing: only the very same line is dropped.
 TEST_F(Handover, markingsSentAgainAfterALostConfirmationComeOnce)
 {
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollected);
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3), marking(4)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, ExitStatus::kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3), marking(4)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
-    EXPECT_EQ(runCollector("8", {7}, afd({marking(2, kPisB)})).first, kCollected); // another clock's are its own
+    EXPECT_EQ(runCollector("8", {7}, afd({marking(2, kPisB)})).first,
+              ExitStatus::kCollected); // another clock's are its own
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2, kPisB)}));
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(5)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(5)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(5)}));
     const QByteArray startedOver = markingAt(2, "171220260900");
-    EXPECT_EQ(runCollector("7", {7}, afd({startedOver})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({startedOver})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({startedOver}));
 }
 
@@ -396,11 +398,11 @@ TEST_F(Handover, whatAHostHasHadChangesOnlyWithTheLastStep)
         }
     };
     killedAfterHandOver({marking(2), marking(3)}, false);
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
 
     killedAfterHandOver({marking(4)}, true);
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(4), marking(5)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(4), marking(5)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(5)}));
 }
 
@@ -447,9 +449,9 @@ TEST_F(Handover, aRunThatCouldNotRemoveWhatItSetAsideReportsNothingAsHad)
         if (!held)
             GTEST_SKIP() << "no file here can be made one that cannot be removed";
         setImmutable(setAside, false);
-        ASSERT_EQ(window.exitStatus(), std::optional<int>(kCollectorError));
+        ASSERT_EQ(window.exitStatus(), std::optional<ExitStatus>(ExitStatus::kCollectorError));
     }
-    EXPECT_EQ(runCollector("7", {8}).first, kCollected);
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
 }
 
@@ -468,16 +470,16 @@ TEST_F(Handover, manySetAsideFilesAreHandedOverWithinTheOpenFileLimit)
         TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
         window.findChild<QTimer *>("Timer1")->stop();
         window.findChild<QPushButton *>("Button1")->click();
-        ASSERT_EQ(window.exitStatus(), std::optional<int>(kCollectionFailed));
+        ASSERT_EQ(window.exitStatus(), std::optional<ExitStatus>(ExitStatus::kCollectionFailed));
     }
     rlimit was{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
     rlimit lower = was;
     lower.rlim_cur = 100; // under the 120 files set aside, far over what one run needs
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lower), 0);
-    const int status = runCollector("7", {7}, afd({marking(2)})).first;
+    const std::optional<ExitStatus> status = runCollector("7", {7}, afd({marking(2)})).first;
     ::setrlimit(RLIMIT_NOFILE, &was);
-    EXPECT_EQ(status, kCollected);
+    EXPECT_EQ(status, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2)}));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().size() << " files left";
 }
@@ -491,9 +493,9 @@ TEST_F(Handover, setAsideMarkingsStayWithTheirClockWhateverTheNamesAround)
     folder.write("batidas007.pendentes", lines({marking(2)}));
     folder.write("batidas007.pendentes.2", lines({marking(3)}));
     folder.write("batidas007.pendentes.9223372036854775807", ""); // the last a set-aside number can be
-    EXPECT_EQ(runCollector("*", {7}, afd({marking(50, kPisB)})).first, kCollected);
+    EXPECT_EQ(runCollector("*", {7}, afd({marking(50, kPisB)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(50, kPisB)}));
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(4)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(4)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4)}));
 }
 
@@ -519,9 +521,9 @@ TEST_F(Handover, markingsOfOneNsrAreHandedOverInLinearTime)
 // confirmation, they do not come twice.
 TEST_F(Handover, aHostThatEmptiesBatidasInPlaceStillGetsEachMarkingOnce)
 {
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, ExitStatus::kCollected);
     folder.write("batidas.txt", "");
-    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3), marking(4)})).first, kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3), marking(4)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
 }
 
@@ -534,7 +536,7 @@ TEST_F(Handover, nothingNewCostsNothingThatGrowsWithTheLastHandOver)
     QByteArrayList many;
     for (int nsr = 2; nsr < 2002; ++nsr)
         many.append(marking(nsr));
-    ASSERT_EQ(runCollector("7", {7}, afd(many)).first, kCollected);
+    ASSERT_EQ(runCollector("7", {7}, afd(many)).first, ExitStatus::kCollected);
     ScriptedClock clock;
     clock.codes = {8};
     clock.duringCall = [&] { folder.write("batidas.txt", afd({})); };
@@ -544,7 +546,7 @@ TEST_F(Handover, nothingNewCostsNothingThatGrowsWithTheLastHandOver)
     TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
     window.findChild<QTimer *>("Timer1")->stop();
     window.findChild<QPushButton *>("Button1")->click();
-    EXPECT_EQ(window.exitStatus(), std::optional<int>(kCollected))
+    EXPECT_EQ(window.exitStatus(), std::optional<ExitStatus>(ExitStatus::kCollected))
         << folder.read("RecKronodex.log").right(300).toStdString();
     EXPECT_EQ(folder.read("batidas.txt"), "");
 }

@@ -7,6 +7,7 @@
 #include "kronodex/protocol/Socket.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TimeBounds.h"
 
 #include <QElapsedTimer>
 
@@ -206,7 +207,7 @@ TEST_F(Resolver, aLookupThatOutlastsItsBoundIsSharedNotRepeated)
         timer.start();
         EXPECT_TRUE(net::resolve("mudo.kronodex.test", 7510, 300ms).empty());
         EXPECT_GE(timer.elapsed(), 290);
-        EXPECT_LT(timer.elapsed(), 1000);
+        EXPECT_LT(timer.elapsed(), atMostMs(300, 700));
     }
     const int asked = dns.queries();
     EXPECT_GT(asked, 0);
@@ -254,7 +255,7 @@ TEST_F(ResolverSlow, aSilentDnsCostsEachCallTheLookupBound)
         EXPECT_EQ(coletaMarcacao("relogio.kronodex.test", clock.port(), folder.file("batidas.txt").toLocal8Bit(), "N"),
                   coleta::kDesconectado);
         EXPECT_GE(timer.elapsed(), net::kLookupTimeout.count() - 100);
-        EXPECT_LT(timer.elapsed(), net::kLookupTimeout.count() + 1500);
+        EXPECT_LT(timer.elapsed(), atMostMs(net::kLookupTimeout.count(), 1500));
         if (call == 0)
             asked = dns.queries();
     }

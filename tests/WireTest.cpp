@@ -1,13 +1,16 @@
 #include "dll1510/Kronodex.h"
+#include "kronodex/library/ClockCall.h"
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TimeBounds.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -171,7 +175,7 @@ TEST(WireSlow, aTricklingClockIsCutOffWithinTheWholeCallBound)
     EXPECT_EQ(coletaMarcacao("127.0.0.1", peer.port(), "batidas.txt", "N"), 6);
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GT(took, 55s);
-    EXPECT_LT(took, 65s);
+    EXPECT_LT(took, std::chrono::milliseconds(atMostMs(kCallTimeout.count(), 5000)));
     EXPECT_TRUE(folder.entries().isEmpty());
 }
 
@@ -234,7 +238,16 @@ TEST(WireSlow, idleConnectionsDoNotHoldTheClock)
         idle.push_back(net::connectTo("127.0.0.1", port, 2s));
         ASSERT_TRUE(idle.back().valid());
     }
-    std::this_thread::sleep_for(2500ms);
+    // Each is let go: the clock closes it, within the bound of 2 s.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(atMostMs(2000, 1500));
+    for (const net::Socket &socket : idle) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        pollfd entry{socket.fd(), POLLIN, 0};
+        ASSERT_EQ(::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0))), 1);
+        char byte;
+        EXPECT_EQ(::recv(socket.fd(), &byte, 1, 0), 0); // closed, nothing said
+    }
     EXPECT_EQ(cadastroFuncionario("127.0.0.1", clock.port(), "I", "12012345672", "Nome", "00000001"), 13);
 }
 

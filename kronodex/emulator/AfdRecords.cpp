@@ -19,7 +19,11 @@ static std::string textField(std::string_view value, std::size_t width)
     return text + std::string(width - text.size(), ' ');
 }
 
-static std::string withCrc(std::string record) { return record + crcText(record); }
+static std::string withCrc(std::string record)
+{
+    record += crcText(record);
+    return record;
+}
 
 // The emulator's fabrication number: a numeric field of 17 digits, fictitious.
 static const std::string kSerialNumber = "99900000000000001";

@@ -319,7 +319,7 @@ void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
     if (const auto error = storefiles::append(m_recordsPath, bytes, m_size))
         throw std::runtime_error("não foi possível gravar " + m_recordsPath + ": " + *error);
     if (m_count == 0)
-        (void)storefiles::flushFolder(m_folder); // the file itself is new; its records are flushed already
+        (void)flushFolder(m_folder); // the file itself is new; its records are flushed already
     std::size_t at = 0;
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::size_t end = bytes.find("\r\n", at);

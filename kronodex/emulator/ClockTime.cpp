@@ -73,7 +73,8 @@ bool parseDateTime(std::string_view text, std::time_t &wall)
                    minute = number(10, 2);
     if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59)
         return false;
-    wall = static_cast<std::time_t>(daysFromCivil(year, month, day) * kDay + hour * 3600 + minute * 60);
+    wall = static_cast<std::time_t>(daysFromCivil(year, month, day) * kDay + std::int64_t{hour} * 3600 +
+                                    std::int64_t{minute} * 60);
     return true;
 }
 
@@ -88,7 +89,7 @@ std::time_t machineWallTime()
 #endif
     return static_cast<std::time_t>(
         daysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) * kDay +
-        local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+        std::int64_t{local.tm_hour} * 3600 + std::int64_t{local.tm_min} * 60 + local.tm_sec);
 }
 
 std::time_t startOfDay(std::time_t wall) { return static_cast<std::time_t>(floorDiv(wall, kDay) * kDay); }

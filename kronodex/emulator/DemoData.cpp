@@ -69,7 +69,7 @@ bool writeExports(const std::string &folder, afd::Layout layout)
 // shows the machine's local time), so that every record lies in the past.
 std::time_t yesterday(int hour, int minute)
 {
-    return afd::startOfDay(afd::machineWallTime() - 86400) + hour * 3600 + minute * 60;
+    return afd::startOfDay(afd::machineWallTime() - 86400) + std::time_t{hour} * 3600 + std::time_t{minute} * 60;
 }
 
 } // namespace

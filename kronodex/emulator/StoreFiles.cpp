@@ -131,9 +131,6 @@ bool cutTo(const std::string &path, std::uint64_t size)
     return ok;
 }
 
-// Windows has no call to flush a folder; NTFS journals its entries.
-bool flushFolder(const std::string &) { return true; }
-
 #else
 
 std::string lastError() { return lastSystemMessage(); }
@@ -171,10 +168,16 @@ FolderLock::~FolderLock()
 
 bool FolderLock::take(const std::string &path)
 {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Never through a link: a planted one would lock, and create, its target.
+    int fd;
+    while ((fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644)) < 0 && errno == EINTR) {
+    }
     if (fd < 0)
         return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
         ::close(fd);
         return false;
     }
@@ -218,8 +221,6 @@ bool cutTo(const std::string &path, std::uint64_t size)
 {
     return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
-
-bool flushFolder(const std::string &folder) { return syncFolder(folder); }
 
 #endif
 

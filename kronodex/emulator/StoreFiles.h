@@ -69,7 +69,4 @@ std::optional<std::uint64_t> sizeOf(const std::string &path);
 // Cuts path to size bytes.
 bool cutTo(const std::string &path, std::uint64_t size);
 
-// Flushes a folder's entries (a file new in it) to disk.
-bool flushFolder(const std::string &folder);
-
 } // namespace kronodex::storefiles

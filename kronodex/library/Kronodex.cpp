@@ -49,6 +49,7 @@ std::int32_t answered(std::int32_t noAnswer, Call &&call) noexcept
 
 extern "C" {
 
+// NOLINTNEXTLINE(readability-function-size): the clock's C contract fixes its seven parameters.
 KRONODEX_API int32_t KRONODEX_CALL cadastroEmpresa(const char *host, const char *port, const char *identifierType,
                                                    const char *identifier, const char *cei, const char *companyName,
                                                    const char *address)

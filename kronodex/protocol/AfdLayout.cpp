@@ -12,7 +12,7 @@ std::size_t recordLength(Layout layout, char type)
         switch (type) {
         case '1': return kHeaderSize1510;
         case '2': return 299;
-        case '3': return 34;
+        case '3':
         case '4': return 34;
         case '5': return 87;
         case '9': return kTrailerSize;

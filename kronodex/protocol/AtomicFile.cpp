@@ -93,6 +93,8 @@ bool AtomicFile::commit()
     return true;
 }
 
+bool flushFolder(const std::string &) { return true; }
+
 void AtomicFile::discard()
 {
     if (m_handle)
@@ -175,12 +177,14 @@ bool AtomicFile::commit()
         return false;
     m_committed = true;
     // The rename itself must reach the disk before the data counts as kept.
-    return syncFolder(folderOf(m_path));
+    return flushFolder(folderOf(m_path));
 }
 
-bool syncFolder(const std::string &folder)
+bool flushFolder(const std::string &folder)
 {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd;
+    while ((fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 && errno == EINTR) {
+    }
     const bool synced = fd >= 0 && ::fsync(fd) == 0;
     if (fd >= 0)
         ::close(fd);

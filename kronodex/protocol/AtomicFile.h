@@ -49,10 +49,10 @@ private:
     bool m_committed = false;
 };
 
-#ifndef _WIN32
-// Flushes a folder's entries (a new or renamed file in it) to disk.
-bool syncFolder(const std::string &folder);
-#endif
+// Flushes a folder's entries (a new or renamed file in it) to disk. Windows
+// has no call for it: NTFS journals its entries, and a rename is written
+// through. The stand-in's one folder flush.
+bool flushFolder(const std::string &folder);
 
 // The whole file at once.
 bool writeWholeFile(const std::string &path, const std::string &temporaryPath, std::string_view bytes);

@@ -97,6 +97,7 @@ bool interrupted() { return errno == EINTR; }
 std::vector<bool> waitForAny(const std::vector<NativeSocket> &fds, short events, int timeoutMs)
 {
     std::vector<pollfd> entries;
+    entries.reserve(fds.size());
     for (const NativeSocket fd : fds)
         entries.push_back({fd, events, 0});
     std::vector<bool> result(fds.size(), false);
@@ -243,7 +244,7 @@ std::vector<Endpoint> lookUp(const std::string &host, const std::string &hostsFi
         const std::string name = host.back() == '.' ? host.substr(0, host.size() - 1) : host;
         if (host.back() != '.')
             for (const std::string &domain : searchDomains())
-                addResolved(name + "." + domain + ".", endpoints);
+                addResolved(std::string(name).append(".").append(domain).append("."), endpoints);
         addResolved(name + ".", endpoints);
     }
     return endpoints;
@@ -416,6 +417,7 @@ Socket connectToAny(const std::vector<Endpoint> &endpoints, milliseconds timeout
             return {};
         const int wait = next < endpoints.size() ? std::min(left, remainingMs(nextStart)) : left;
         std::vector<NativeSocket> fds;
+        fds.reserve(pending.size());
         for (const Socket &socket : pending)
             fds.push_back(socket.fd());
         const std::vector<bool> ready = waitForAny(fds, POLLOUT, wait);

@@ -121,6 +121,7 @@ LoadedClockLibrary::Loaded LoadedClockLibrary::load(const QString &folder)
 // QByteArray always keeps a NUL after its data, so constData() is a C string.
 // A text holding a NUL byte reaches the library cut there, as any C caller would send it.
 
+// NOLINTNEXTLINE(readability-function-size): the clock's C contract fixes its seven parameters.
 std::int32_t LoadedClockLibrary::cadastroEmpresa(const QByteArray &host, const QByteArray &port,
                                                  const QByteArray &identifierType, const QByteArray &identifier,
                                                  const QByteArray &cei, const QByteArray &companyName,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -22,7 +23,8 @@ namespace {
 struct PendingCall {
     std::function<std::int32_t()> call;
     std::atomic<bool> done{false};
-    std::int32_t result = 0; // once done
+    std::int32_t result = 0;   // once done
+    std::exception_ptr raised; // once done, instead of a result
 };
 
 constexpr int kPollMs = 20;
@@ -34,7 +36,12 @@ std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::
     auto pending = std::make_shared<PendingCall>();
     pending->call = std::move(call);
     std::thread worker([pending] {
-        pending->result = pending->call();
+        // Raised on a thread of its own, an exception would end the process.
+        try {
+            pending->result = pending->call();
+        } catch (...) {
+            pending->raised = std::current_exception();
+        }
         pending->done.store(true, std::memory_order_release);
     });
 
@@ -59,6 +66,8 @@ std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::
     // It has returned: its thread ends now, and is not left to end beside
     // the process's own exit.
     worker.join();
+    if (pending->raised)
+        std::rethrow_exception(pending->raised);
     return pending->result;
 }
 

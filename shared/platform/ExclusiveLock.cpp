@@ -44,10 +44,16 @@ ExclusiveLock::~ExclusiveLock() { ::CloseHandle(reinterpret_cast<HANDLE>(m_handl
 std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
-    int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const auto openLockFile = [&](int flags) {
+        int fd;
+        while ((fd = ::open(name.constData(), flags | O_CLOEXEC | O_NOFOLLOW, 0644)) < 0 && errno == EINTR) {
+        }
+        return fd;
+    };
+    int fd = openLockFile(O_RDWR | O_CREAT);
     // Another user's file is read-only to us, and a lock needs no more.
     if (fd < 0 && errno == EACCES)
-        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        fd = openLockFile(O_RDONLY);
     if (fd < 0)
         throw Unusable(reasonFromErrno(errno));
     int locked;

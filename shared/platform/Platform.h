@@ -28,7 +28,9 @@ void prepareProcess();
 // replayed it would start work a second time.
 void processPendingMessages();
 
-// Pauses the thread.
+// Blocks the calling thread for milliseconds, its window's events left
+// waiting: the programs' pauses after a call to the clock, and while the
+// collector's outcome shows.
 void sleep(int milliseconds);
 
 // Makes folder the process's current directory; false when it cannot.

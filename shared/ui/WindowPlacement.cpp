@@ -3,7 +3,7 @@
 #include <QScreen>
 #include <QWidget>
 
-namespace platform {
+namespace ui {
 
 void centerOnScreen(QWidget *window)
 {
@@ -11,4 +11,4 @@ void centerOnScreen(QWidget *window)
         window->move(screen->availableGeometry().center() - window->rect().center());
 }
 
-} // namespace platform
+} // namespace ui

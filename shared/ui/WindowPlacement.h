@@ -2,9 +2,9 @@
 
 class QWidget;
 
-namespace platform {
+namespace ui {
 
 // Places window in the middle of its screen.
 void centerOnScreen(QWidget *window);
 
-} // namespace platform
+} // namespace ui

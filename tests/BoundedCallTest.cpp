@@ -1,0 +1,73 @@
+#include "shared/platform/BoundedCall.h"
+#include "tests/support/TimeBounds.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+TEST(CallWithin, aCallThatReturnsGivesItsResultAsSoonAsItReturns)
+{
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(platform::callWithin([] { return std::int32_t{7}; }, 60s), std::optional<std::int32_t>(7));
+    EXPECT_LT(timer.elapsed(), atMostMs(0, 2000)); // not the bound
+}
+
+TEST(CallWithin, whatACallRaisesReachesTheCaller)
+{
+    try {
+        platform::callWithin([]() -> std::int32_t { throw std::runtime_error("sem relógio"); }, 60s);
+        FAIL() << "nothing raised";
+    } catch (const std::runtime_error &error) {
+        EXPECT_STREQ(error.what(), "sem relógio");
+    }
+}
+
+// The call sees the event handled: the wait processed it.
+TEST(CallWithin, eventsAreHandledWhileItWaits)
+{
+    std::atomic<bool> handled{false};
+    QTimer::singleShot(0, [&] { handled = true; });
+    const auto result = platform::callWithin(
+        [&] {
+            while (!handled)
+                std::this_thread::sleep_for(5ms);
+            return std::int32_t{1};
+        },
+        60s);
+    EXPECT_EQ(result, std::optional<std::int32_t>(1));
+}
+
+// Given up on after the bound, the call is left running, not stopped: here it
+// ends once the test lets it, and what it shares stays valid until then.
+TEST(CallWithin, aCallThatDoesNotReturnIsGivenUpOnAfterTheBoundAndLeftRunning)
+{
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    QElapsedTimer timer;
+    timer.start();
+    const auto result = platform::callWithin(
+        [released, ended] {
+            released.wait();
+            *ended = true;
+            return std::int32_t{7};
+        },
+        300ms);
+    EXPECT_FALSE(result);
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_LT(timer.elapsed(), atMostMs(300, 1000));
+    EXPECT_FALSE(*ended);
+    release->set_value();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended->load(); }, 30000));
+}
