@@ -76,7 +76,7 @@ int measureOne(QElapsedTimer &timer, int argc, char **argv, const QByteArray &wh
     if (which == "EnvKronodex")
         window = std::make_unique<TfrmEnvia>(settings, "7", path, clock, [](int) {});
     else if (which == "RecKronodex")
-        window = std::make_unique<TForm1>(settings, "7", path, clock, [](int) {});
+        window = std::make_unique<TForm1>(settings, "7", path, clock, CollectionRun::Options{[](int) {}});
     else if (which == "ConKronodex")
         window = std::make_unique<TfrmConfig>(settings, "7", path);
     else

@@ -46,10 +46,14 @@ protected:
 
     CollectionRun::Outcome collectAndFinish(std::chrono::milliseconds bound = CollectionRun::kCallBound)
     {
-        CollectionRun run(settings, "007", clock, log, CollectionRun::Options{pauses.function(), bound, [&](int s) {
-                                                                                  ended = s;
-                                                                                  atTheEnd = folder.entries();
-                                                                              }});
+        return collectAndFinishWith(clock, bound);
+    }
+    CollectionRun::Outcome collectAndFinishWith(ClockLibrary &library, std::chrono::milliseconds bound)
+    {
+        CollectionRun run(settings, "007", library, log, CollectionRun::Options{pauses.function(), bound, [&](int s) {
+                                                                                    ended = s;
+                                                                                    atTheEnd = folder.entries();
+                                                                                }});
         const CollectionRun::Outcome outcome = run.collect([&](const QString &text) { shown.append(text); });
         run.finish(outcome.exitStatus());
         return outcome;
@@ -145,19 +149,20 @@ TEST_F(Run, theLastStepComesAfterTheLogsLastLineAndJustBeforeTheEnd)
 // as the library may still write for this number.
 TEST_F(Run, aCallThatNeverReturnsEndsTheRunAndKeepsTheRecord)
 {
-    std::atomic<bool> release{false};
-    clock.duringCall = [&] {
+    // Left running past the test: all it touches lives as long as the process.
+    static std::atomic<bool> release{false};
+    static ScriptedClock hanging;
+    hanging.duringCall = [] {
         while (!release)
             QThread::msleep(5);
     };
-    const CollectionRun::Outcome outcome = collectAndFinish(std::chrono::milliseconds(100));
+    const CollectionRun::Outcome outcome = collectAndFinishWith(hanging, std::chrono::milliseconds(100));
     EXPECT_EQ(outcome.kind, Kind::Abandoned);
     EXPECT_EQ(ended, std::optional<int>(exitCode(ExitStatus::kCollectionFailed)));
     EXPECT_TRUE(atTheEnd.contains(QStringLiteral("coleta007.andamento")));
     EXPECT_TRUE(
         folder.read("RecKronodex.log").contains("Tentativa 1 de 6: a biblioteca do rel\xf3gio n\xe3o respondeu"));
     release = true;
-    QThread::msleep(50); // the abandoned call sees the release and returns
 }
 
 // Another run holds the folder: nothing is touched, nothing is called.

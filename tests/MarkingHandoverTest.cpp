@@ -11,6 +11,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ScriptedClock.h"
 #include "tests/support/TestFolder.h"
+#include "tests/support/TimeBounds.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -513,7 +514,7 @@ TEST_F(Handover, markingsOfOneNsrAreHandedOverInLinearTime)
     QElapsedTimer took;
     took.start();
     EXPECT_EQ(run.handOver().written, 60000);
-    EXPECT_LT(took.elapsed(), 2000); // tens of milliseconds where it grows with their number
+    EXPECT_LT(took.elapsed(), atMostMs(0, 2000)); // tens of milliseconds where it grows with their number
 }
 
 // A host that empties batidas.txt in place once it has read it (as a Pascal

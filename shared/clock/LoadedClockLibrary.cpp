@@ -106,7 +106,7 @@ LoadedClockLibrary::Loaded LoadedClockLibrary::load(const QString &folder)
                            ? QStringLiteral("o sistema não conseguiu carregá-la")
                            : QStringLiteral("o sistema não conseguiu carregá-la (%1)").arg(loaded.reason));
     std::unique_ptr<LoadedClockLibrary> library(new LoadedClockLibrary);
-    library->m_library = std::move(loaded.library);
+    library->m_library = loaded.library;
     library->m_empresa = resolve<Empresa>(*library->m_library, "cadastroEmpresa", 28);
     library->m_funcionario = resolve<Funcionario>(*library->m_library, "cadastroFuncionario", 24);
     library->m_coleta = resolve<Coleta>(*library->m_library, "coletaMarcacao", 16);
