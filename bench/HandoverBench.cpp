@@ -10,12 +10,14 @@
 //   bench_handover [MARKINGS] [FOLDER]     (defaults: 1000000, a temporary folder)
 
 #include "bench/PeakMemory.h"
+#include "collector/CollectionOutcome.h"
 #include "collector/CollectionRun.h"
 #include "shared/HostFiles.h"
 #include "shared/RunLog.h"
 #include "shared/platform/Platform.h"
 #include "tests/support/BuiltClockLibrary.h"
 #include "tests/support/Emulator.h"
+#include "tests/support/ScriptedClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,30 +30,6 @@
 #include <functional>
 
 namespace {
-
-// A library whose collection is a copy of source into the file it is given (none: nothing new).
-class CopyingClock final : public ClockLibrary {
-public:
-    QString source;
-    std::int32_t cadastroEmpresa(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
-                                 const QByteArray &, const QByteArray &, const QByteArray &) override
-    {
-        return 0;
-    }
-    std::int32_t cadastroFuncionario(const QByteArray &, const QByteArray &, const QByteArray &, const QByteArray &,
-                                     const QByteArray &, const QByteArray &) override
-    {
-        return 0;
-    }
-    std::int32_t coletaMarcacao(const QByteArray &, const QByteArray &, const QByteArray &fileName,
-                                const QByteArray &) override
-    {
-        if (source.isEmpty())
-            return 8;
-        QFile::remove(QString::fromLocal8Bit(fileName));
-        return QFile::copy(source, QString::fromLocal8Bit(fileName)) ? 7 : 6;
-    }
-};
 
 void generate(const QString &path, qint64 markings, qint64 firstNsr)
 {
@@ -98,8 +76,8 @@ int collect(const QString &folder, ClockLibrary &clock, const QByteArray &port =
     QDir::setCurrent(folder);
     const CollectionRun::Outcome outcome = run.collect([](const QString &) {});
     run.finish(outcome.exitStatus());
-    if (outcome.exitStatus() != 0)
-        qFatal("the run ended with status %d", outcome.exitStatus());
+    if (outcome.exitStatus() != ExitStatus::kCollected)
+        qFatal("the run ended with status %d", exitCode(outcome.exitStatus()));
     return int(outcome.handedOver);
 }
 
@@ -153,7 +131,8 @@ int main(int argc, char **argv)
     std::printf("run's peak extra memory: %.1f MiB (goal: under 32 MiB)\n\n", runMemory);
 
     // Nothing new, over the large file the last run left and over a one-line one.
-    CopyingClock clock;
+    ScriptedClock clock;
+    clock.fallbackCode = 8;
     const double overLarge = seconds([&] { collect(folder, clock); });
     QFile::remove(folder + "batidas.txt");
     shell(QStringLiteral("head -c 36 '%1' > '%2batidas.txt'").arg(next, folder));
@@ -166,7 +145,9 @@ int main(int argc, char **argv)
     QFile::copy(afd, folder + "batidas007.pendentes");
     QFile::copy(afd, folder + "batidas007.pendentes.2");
     QFile::remove(folder + "batidas007.entregues");
-    clock.source = next;
+    // The library's collection is a copy of the next AFD (the folder is the current one).
+    clock.fallbackCode = 7;
+    clock.duringCall = [&] { QFile::copy(next, folder + "batidas.txt"); };
     resetPeakMemory();
     const double setAsideBefore = peakMemoryMiB();
     const double handOver = seconds([&] { collect(folder, clock); });
