@@ -494,7 +494,9 @@ TEST_F(Handover, setAsideMarkingsStayWithTheirClockWhateverTheNamesAround)
     folder.write("batidas007.pendentes", lines({marking(2)}));
     folder.write("batidas007.pendentes.2", lines({marking(3)}));
     folder.write("batidas007.pendentes.9223372036854775807", ""); // the last a set-aside number can be
-    EXPECT_EQ(runCollector("*", {7}, afd({marking(50, kPisB)})).first, ExitStatus::kCollected);
+    // A number a file name may hold on either system, and that a pattern would
+    // read as "any three digits".
+    EXPECT_EQ(runCollector("[0-9][0-9][0-9]", {7}, afd({marking(50, kPisB)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(50, kPisB)}));
     EXPECT_EQ(runCollector("7", {7}, afd({marking(4)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3), marking(4)}));
