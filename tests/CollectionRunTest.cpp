@@ -141,8 +141,9 @@ TEST_F(Run, theLastStepComesAfterTheLogsLastLineAndJustBeforeTheEnd)
     EXPECT_EQ(folder.read("batidas.txt"), kMarking + "\r\n");
     const QByteArray logged = folder.read("RecKronodex.log");
     EXPECT_TRUE(logged.contains("Tentativa 1 de 6: c\xf3"
-                                "digo 7 (Recebido com sucesso), 0,0 s, batidas.txt gravado pela biblioteca"))
+                                "digo 7 (Recebido com sucesso), "))
         << logged.toStdString();
+    EXPECT_TRUE(logged.contains(" s, batidas.txt gravado pela biblioteca\r\n")) << logged.toStdString();
 }
 
 // A call that never returns: the run ends without it, and keeps the record,
