@@ -79,7 +79,7 @@ private:
         std::memmove(m_buffer.data(), m_buffer.data() + m_at, std::size_t(m_size - m_at));
         m_size -= m_at;
         m_at = 0;
-        if (m_size > markingline::kLongestMarking) {
+        if (m_size > markingline::kLongestMarking + 1) { // the longest marking and its CR
             m_size = 0;
             m_skipping = true;
         }
@@ -270,18 +270,24 @@ private:
     Group m_group; // the lines of m_groupNsr handed over
 };
 
+qint64 copied(const QString &path, Output &out)
+{
+    MarkingReader reader(path);
+    qint64 lines = 0;
+    for (; reader.next(); ++lines)
+        out.line(reader.line());
+    return lines;
+}
+
 MergedMarkings concatenated(const MarkingSources &sources, Output &out)
 {
     MergedMarkings result;
     result.inOrder = false;
     for (qsizetype index = 0; index < sources.files.size(); ++index) {
-        MarkingReader reader(sources.files[index]);
-        while (reader.next()) {
-            out.line(reader.line());
-            ++result.written;
-            if (index < sources.earlierCount)
-                ++result.fromEarlier;
-        }
+        const qint64 lines = copied(sources.files[index], out);
+        result.written += lines;
+        if (index < sources.earlierCount)
+            result.fromEarlier += lines;
     }
     return result;
 }
@@ -322,6 +328,14 @@ MergedMarkings mergeMarkings(const MarkingSources &sources, AtomicFileWriter &ou
     const MergedMarkings result = concatenated(sources, output);
     output.flush();
     return result;
+}
+
+qint64 copyMarkingLines(const QString &path, AtomicFileWriter &out)
+{
+    Output output(out);
+    const qint64 lines = copied(path, output);
+    output.flush();
+    return lines;
 }
 
 std::optional<qint64> firstMarkingNsr(const QString &path) { return nsrOfFirstLine(path); }

@@ -33,6 +33,10 @@ struct MergedMarkings {
 MergedMarkings mergeMarkings(const MarkingSources &sources, AtomicFileWriter &out, AtomicFileWriter *deliveredOut,
                              qint64 forgetBelow);
 
+// Writes to out the marking lines of path as they are, each ended by CR LF.
+// How many. Raises IoError.
+qint64 copyMarkingLines(const QString &path, AtomicFileWriter &out);
+
 // The NSR of a file's first marking line, read from its start; of its last,
 // read from its end. None without one, or when it holds no NSR.
 std::optional<qint64> firstMarkingNsr(const QString &path);

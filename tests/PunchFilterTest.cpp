@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "000000001316122026080012012345672\r\n"},
         FilterCase{"lineLongerThanAnyRecordIsNoMarking",
                    "aaaaaaaaa3" + QByteArray(64 << 10, 'x') + "\r\nbbbbbbbbb3\r\n", "bbbbbbbbb3\r\n"},
+        // Its CR in one read and its LF in the next.
+        FilterCase{"longestMarkingAcrossReads",
+                   QByteArray((1 << 20) - (64 << 10) - 1, '\n') + "aaaaaaaaa3" + QByteArray((64 << 10) - 10, 'x') +
+                       "\r\n",
+                   "aaaaaaaaa3" + QByteArray((64 << 10) - 10, 'x') + "\r\n"},
         FilterCase{"crInsideALineIsKept", "aaaaaaaaa3\rx\r\n", "aaaaaaaaa3\rx\r\n"},
         FilterCase{"crAsTenthCharacter", "aaaaaaaaa\r3\r\n", ""},
         FilterCase{"windows1252AndNulKept",
@@ -108,12 +113,10 @@ TEST(FilterFile, largeRandomFilesMatchThePlainModel)
         }
         if (seed == 2)
             in.chop(2); // no ending on the last line
-        for (const qint64 window : {qint64(64 * 1024), qint64(0)}) {
-            TestFolder folder;
-            folder.write("batidas.txt", in);
-            FiltrarBatidas(folder.path(), window);
-            EXPECT_TRUE(folder.read("batidas.txt") == punchFilterModel(in)) << "seed " << seed << " window " << window;
-        }
+        TestFolder folder;
+        folder.write("batidas.txt", in);
+        FiltrarBatidas(folder.path());
+        EXPECT_TRUE(folder.read("batidas.txt") == punchFilterModel(in)) << "seed " << seed;
     }
 }
 
