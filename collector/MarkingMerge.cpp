@@ -345,49 +345,22 @@ std::optional<qint64> lastMarkingNsr(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw IoError::of(IoError::Action::Open, file);
-    // Read back from the end a piece at a time: a clock's other records (the
-    // employees sent after the last marking) may follow it, and the file
-    // before it is never read.
-    constexpr qint64 kPiece = 64 << 10;
-    QByteArray text; // the file from textStart on, up to where the lines not looked at end
-    qint64 textStart = file.size();
-    bool endsALine = false; // false: text ends in a line that is not whole (or is empty)
-    for (;;) {
-        if (!endsALine) { // what follows the last line end is no whole line
-            text.truncate(text.lastIndexOf('\n') + 1);
-            endsALine = !text.isEmpty();
-        }
-        if (endsALine) {
-            // The lines that start inside text, from the last one.
-            qsizetype lineEnd = text.size() - 1;
-            for (;;) {
-                const qsizetype before = lineEnd > 0 ? text.lastIndexOf('\n', lineEnd - 1) : -1;
-                if (before < 0 && textStart > 0)
-                    break; // it starts in an earlier piece
-                QByteArrayView line(text.constData() + before + 1, lineEnd - before - 1);
-                if (line.endsWith('\r'))
-                    line.chop(1);
-                if (markingline::isMarking(line) && line.size() <= markingline::kLongestMarking)
-                    return markingline::nsrOf(line);
-                if (before < 0)
-                    return std::nullopt; // the file's first line
-                lineEnd = before;
-            }
-            text.truncate(lineEnd + 1);
-            if (text.size() > markingline::kLongestMarking + 2) { // no marking: its start is skipped too
-                text.clear();
-                endsALine = false;
-            }
-        }
-        if (textStart == 0)
-            return std::nullopt;
-        const qint64 begin = std::max<qint64>(0, textStart - kPiece);
-        if (!file.seek(begin))
-            throw IoError::of(IoError::Action::Read, file);
-        const QByteArray piece = file.read(textStart - begin);
-        if (file.error() != QFileDevice::NoError || piece.size() != textStart - begin)
-            throw IoError::of(IoError::Action::Read, file);
-        text.prepend(piece);
-        textStart = begin;
+    constexpr qint64 kTail = 4096;
+    if (!file.seek(std::max<qint64>(0, file.size() - kTail)))
+        throw IoError::of(IoError::Action::Read, file);
+    const QByteArray tail = file.read(kTail);
+    if (file.error() != QFileDevice::NoError)
+        throw IoError::of(IoError::Action::Read, file);
+    // The last whole line whose 10th character is a "3", within the tail.
+    QByteArrayList lines = tail.split('\n');
+    lines.removeLast(); // after the last line end, or a line that may not be whole
+    const qsizetype firstWhole = file.size() <= kTail ? 0 : 1; // the tail may start inside a line
+    for (qsizetype at = lines.size() - 1; at >= firstWhole; --at) {
+        QByteArray line = lines[at];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (markingline::isMarking(line))
+            return markingline::nsrOf(line);
     }
+    return std::nullopt;
 }
