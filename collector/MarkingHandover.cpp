@@ -223,25 +223,14 @@ MergedMarkings MarkingHandover::handOver()
     // this hand-over, and the old one is not read at all, whatever its size.
     const bool onlyThisHandOver = !haveDelivered || (firstFresh && lastDelivered && *firstFresh > *lastDelivered);
     const qint64 forgetBelow = onlyThisHandOver ? std::numeric_limits<qint64>::max() : firstFresh.value_or(0);
-    // And usually this run's one file is all of it: that file, read by the
-    // same rule, becomes the list once batidas.txt holds it (removeSetAside),
-    // and the markings are written once, not twice.
-    const bool listIsTheFile = onlyThisHandOver && sources.files.size() == 1 && sources.earlierCount == 0;
 
     // The list is a file of our own, never a second name of batidas.txt: a
     // host may empty or rewrite that one in place.
     AtomicFileWriter out(markingsPath(m_folder), m_folder + hostfiles::name(hostfiles::kMarkingsWork));
-    std::optional<AtomicFileWriter> delivered;
-    if (!listIsTheFile)
-        delivered.emplace(newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"));
-    const MergedMarkings merged = mergeMarkings(sources, out, delivered ? &*delivered : nullptr, forgetBelow);
-    if (listIsTheFile && merged.inOrder)
-        m_listFile = sources.files.first();
-    else if (!delivered) // out of order, the file tells nothing either
-        delivered.emplace(newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"));
+    AtomicFileWriter delivered(newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"));
+    const MergedMarkings merged = mergeMarkings(sources, out, &delivered, forgetBelow);
     // Lost with the power, the list can only make a marking come again.
-    if (delivered)
-        delivered->commit(AtomicFileWriter::Durability::Cached);
+    delivered.commit(AtomicFileWriter::Durability::Cached);
     out.commit();
     return merged;
 }
@@ -272,12 +261,8 @@ void MarkingHandover::handNothingOver()
 
 void MarkingHandover::removeSetAside()
 {
-    for (const QString &file : setAsideFiles()) {
-        if (file == m_listFile)
-            replaceFile(file, newDeliveredPath());
-        else
-            removeFile(file);
-    }
+    for (const QString &file : setAsideFiles())
+        removeFile(file);
 }
 
 bool MarkingHandover::removeRecord() noexcept { return !QFile::exists(recordPath()) || QFile::remove(recordPath()); }

@@ -24,9 +24,8 @@
 //   since the clock's mark last moved (batidas<N>.entregues: a clock whose
 //   confirmation was lost sends the same markings again); only its very last
 //   step removes the record, after what was set aside. That step is what
-//   makes the new list of what a host has had (batidas<N>.entregues.novo,
-//   usually the very file the library wrote, renamed) the list: the next run
-//   renames it.
+//   makes the new list of what a host has had (batidas<N>.entregues.novo) the
+//   list: the next run renames it.
 //
 // Each step renames, writes or removes whole files, so a kill at any instant
 // leaves a state that the next run completes; at worst a marking comes again,
@@ -50,8 +49,7 @@ public:
     // A run that hands nothing over: batidas.txt is empty, as no marking of
     // another clock may reach the host as this one's; what was set aside waits.
     void handNothingOver();
-    // A status-0 run, before its last step: batidas.txt holds it all. A file
-    // that is the new list of what a host has had is renamed to it instead.
+    // A status-0 run, before its last step: batidas.txt holds it all.
     void removeSetAside();
     // The last step of a run whose markings are all set aside or handed over.
     // False when the record stays.
@@ -68,5 +66,4 @@ private:
     QString m_folder;
     QString m_equipment;          // as it goes into file names
     qsizetype m_earlierFiles = 0; // set aside before this run called the library
-    QString m_listFile;           // the set-aside file that is the new list, if one is
 };
