@@ -19,17 +19,18 @@ inline constexpr qsizetype kLongestMarking = 64 << 10;
 inline bool isMarking(QByteArrayView line) { return line.size() > kTypePosition && line[kTypePosition] == '3'; }
 
 // The last line of a file, when no line end follows it: a marking only when it
-// is whole, as long as a marking record of either layout or as the file's
-// other markings (sameFileLength, 0 when there were none). A shorter one is a
-// line cut off by a run that died, and reaching the host it would be a
-// marking that never was.
+// is whole, as long as the file's other markings (sameFileLength), or, in a
+// file with no other (0), as a marking record of either layout. A shorter one
+// is a line cut off by a run that died, and reaching the host it would be a
+// marking that never was: a line of the 671 layout cut at 34 characters too.
 inline bool isWholeUnendedMarking(QByteArrayView line, qsizetype sameFileLength)
 {
     if (!isMarking(line))
         return false;
     const qsizetype length = line.size();
-    return length == kPortaria1510Length || length == kPortaria671Length ||
-           (sameFileLength > 0 && length == sameFileLength);
+    if (sameFileLength > 0)
+        return length == sameFileLength;
+    return length == kPortaria1510Length || length == kPortaria671Length;
 }
 
 // The NSR of a marking line (positions 1 to 9), when they are digits.

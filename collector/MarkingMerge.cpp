@@ -297,7 +297,7 @@ std::optional<qint64> nsrOfFirstLine(const QString &path)
     MarkingReader reader(path);
     if (!reader.next())
         return std::nullopt;
-    return markingline::nsrOf(reader.line());
+    return markingline::nsrOf(reader.line()).value_or(0);
 }
 
 } // namespace

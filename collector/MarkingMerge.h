@@ -37,7 +37,9 @@ MergedMarkings mergeMarkings(const MarkingSources &sources, AtomicFileWriter &ou
 // How many. Raises IoError.
 qint64 copyMarkingLines(const QString &path, AtomicFileWriter &out);
 
-// The NSR of a file's first marking line, read from its start; of its last,
-// read from its end. None without one, or when it holds no NSR.
+// The NSR of a file's first marking line, read from its start: 0 when it
+// holds none (before any other, where the merge finds the file out of order);
+// none without a marking. The NSR of its last, read from its end: none
+// without one, or when it holds none.
 std::optional<qint64> firstMarkingNsr(const QString &path);
 std::optional<qint64> lastMarkingNsr(const QString &path);

@@ -358,6 +358,15 @@ TEST_F(Handover, aWholeLastLineIsAMarkingACutOneIsNot)
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
 }
 
+// A first marking without an NSR (a library's fault) leaves no order to merge
+// by: every marking comes all the same, as the file holds it.
+TEST_F(Handover, aFirstMarkingWithoutAnNsrHidesNoOtherMarking)
+{
+    const QByteArray noNsr = "ABCDEFGHI3161220260800" + kPisA;
+    EXPECT_EQ(runCollector("7", {7}, afd({noNsr, marking(2), marking(3)})).first, ExitStatus::kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({noNsr, marking(2), marking(3)}));
+}
+
 QByteArray markingAt(int nsr, const QByteArray &dateTime)
 {
     return QByteArray::number(nsr).rightJustified(9, '0') + "3" + dateTime + kPisA;

@@ -48,10 +48,15 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"shortLinesDropped", "123456783\r\n3\r\n\r\n\n", ""},
         FilterCase{"lfInputGetsCrLf", "aaaaaaaaa3x\nbbbbbbbbb3y\n", "aaaaaaaaa3x\r\nbbbbbbbbb3y\r\n"},
         FilterCase{"lastLineWithoutEnding", "aaaaaaaaa3x\r\nbbbbbbbbb3y", "aaaaaaaaa3x\r\nbbbbbbbbb3y\r\n"},
-        FilterCase{"lastWholeMarkingsOfEitherLayout",
-                   "000000001316122026080012012345672\r\n"
-                   "00000000232026-12-16T08:00:00-0300123456789091A1B2",
-                   "000000001316122026080012012345672\r\n00000000232026-12-16T08:00:00-0300123456789091A1B2\r\n"},
+        FilterCase{"onlyMarkingOf1510Layout", "0000000013161220260800120123456720",
+                   "0000000013161220260800120123456720\r\n"},
+        FilterCase{"onlyMarkingOf671Layout", "00000000232026-12-16T08:00:00-0300123456789091A1B2",
+                   "00000000232026-12-16T08:00:00-0300123456789091A1B2\r\n"},
+        // As long as a marking of the other layout: cut all the same.
+        FilterCase{"671LineCutAtTheLengthOf1510",
+                   "00000000232026-12-16T08:00:00-0300123456789091A1B2\r\n"
+                   "00000000332026-12-16T08:01:00-0300",
+                   "00000000232026-12-16T08:00:00-0300123456789091A1B2\r\n"},
         FilterCase{"lastLineCutOffIsNoMarking", "000000001316122026080012012345672\r\n0000000023161220260",
                    "000000001316122026080012012345672\r\n"},
         FilterCase{"lineLongerThanAnyRecordIsNoMarking",

@@ -5,7 +5,8 @@
 
 // What the punch filter must do, written the plain way, to check the fast one against:
 // lines whose 10th character is "3", up to 64 KiB; a last line without its ending
-// only when it is as long as a marking of either layout (34, 50) or as the marking before it.
+// only when it is as long as the marking before it, or, with none before it, as a
+// marking of either layout (34, 50).
 inline QByteArray punchFilterModel(const QByteArray &in)
 {
     QByteArray out;
@@ -21,7 +22,8 @@ inline QByteArray punchFilterModel(const QByteArray &in)
         if (line.size() < 10 || line[9] != '3' || line.size() > (64 << 10))
             continue;
         const bool unended = !lastIsEnded && at == lines.size() - 1;
-        if (unended && line.size() != 34 && line.size() != 50 && line.size() != previous)
+        const bool whole = previous > 0 ? line.size() == previous : line.size() == 34 || line.size() == 50;
+        if (unended && !whole)
             continue;
         out += line + "\r\n";
         previous = line.size();
