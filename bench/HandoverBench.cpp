@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -107,22 +108,34 @@ int main(int argc, char **argv)
     };
     punch();
     collect(folder, library, emulator.port());
-    punch();
-    resetPeakMemory();
-    const double memoryBefore = peakMemoryMiB();
-    int handed = 0;
-    const double run = seconds([&] { handed = collect(folder, library, emulator.port()); });
-    if (handed != markings)
-        qFatal("%d markings handed over, not %lld", handed, markings);
-    const double runMemory = peakMemoryMiB() - memoryBefore;
-    const double grep = seconds([&] {
-        shell(QStringLiteral("cp '%1' '%2in.txt' && LC_ALL=C grep -a '^.........3' '%2in.txt' > '%2grep.tmp' && "
-                             "sync '%2grep.tmp' && mv '%2grep.tmp' '%2grep.txt'")
-                  .arg(next, folder));
-    });
-    const double copy = seconds(
-        [&] { shell(QStringLiteral("cp '%1' '%2copy.txt' && sync '%2copy.txt'").arg(next, folder)); });
-    std::printf("%lld markings, %.0f MB of AFD, the previous batidas.txt in place\n", markings, megabytes);
+    // Each the best of three, the run's after a collection like it, and each
+    // from a clean cache: the system has written out what came before, as it
+    // has by the next scheduled run.
+    constexpr int kRounds = 3;
+    double run = 1e9, grep = 1e9, copy = 1e9, runMemory = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        punch();
+        shell(QStringLiteral("sync"));
+        resetPeakMemory();
+        const double memoryBefore = peakMemoryMiB();
+        int handed = 0;
+        run = std::min(run, seconds([&] { handed = collect(folder, library, emulator.port()); }));
+        if (handed != markings)
+            qFatal("%d markings handed over, not %lld", handed, markings);
+        runMemory = std::max(runMemory, peakMemoryMiB() - memoryBefore);
+        shell(QStringLiteral("rm -f '%1in.txt' '%1grep.txt' '%1copy.txt' && sync").arg(folder));
+        grep = std::min(grep, seconds([&] {
+                            shell(QStringLiteral("cp '%1' '%2in.txt' && LC_ALL=C grep -a '^.........3' '%2in.txt' > "
+                                                 "'%2grep.tmp' && sync '%2grep.tmp' && mv '%2grep.tmp' '%2grep.txt'")
+                                      .arg(next, folder));
+                        }));
+        shell(QStringLiteral("sync"));
+        copy = std::min(copy, seconds([&] {
+                            shell(QStringLiteral("cp '%1' '%2copy.txt' && sync '%2copy.txt'").arg(next, folder));
+                        }));
+    }
+    std::printf("%lld markings, %.0f MB of AFD, the previous batidas.txt in place; best of %d\n", markings, megabytes,
+                kRounds);
     std::printf("%-34s %8.3f s\n", "collect and hand over", run);
     std::printf("%-34s %8.3f s\n", "durable grep (cp, grep, sync, mv)", grep);
     std::printf("%-34s %8.3f s\n", "durable copy (cp, sync)", copy);
