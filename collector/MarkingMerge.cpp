@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -45,11 +46,14 @@ public:
             m_at = newline + 1 - m_buffer.data();
             if (m_skipping) { // the rest of a line too long to be a marking
                 m_skipping = false;
+                m_firstLine = false;
                 continue;
             }
             QByteArrayView line(begin, newline - begin);
             if (line.endsWith('\r'))
                 line.chop(1);
+            if (std::exchange(m_firstLine, false))
+                m_layoutLength = markingline::markingLengthOfHeader(line);
             if (markingline::isMarking(line) && line.size() <= markingline::kLongestMarking) {
                 m_line = line;
                 m_markingLength = line.size();
@@ -67,7 +71,7 @@ private:
         m_at = m_size;
         if (line.endsWith('\r'))
             line.chop(1);
-        if (m_skipping || line.isEmpty() || !markingline::isWholeUnendedMarking(line, m_markingLength))
+        if (m_skipping || line.isEmpty() || !markingline::isWholeUnendedMarking(line, m_markingLength, m_layoutLength))
             return false;
         m_line = line;
         return true;
@@ -97,7 +101,9 @@ private:
     bool m_atEnd = false;
     bool m_skipping = false;
     QByteArrayView m_line;
-    qsizetype m_markingLength = 0;
+    qsizetype m_markingLength = 0; // of the last marking line
+    bool m_firstLine = true;
+    qsizetype m_layoutLength = 0; // a marking's, in the layout the file's header tells; 0: none told
 };
 
 // Lines gathered into large writes.

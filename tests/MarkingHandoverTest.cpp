@@ -358,6 +358,22 @@ TEST_F(Handover, aWholeLastLineIsAMarkingACutOneIsNot)
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4)}));
 }
 
+const QByteArray kHeader671 = "0000000001" + QByteArray(292, '0');
+const QByteArray kMarking671 = "00000000232026-12-16T08:00:00-0300123456789091A1B2";
+
+// The file's header tells its layout: a 671 marking cut where a 1510 one would
+// end is no marking; a whole last marking after lines of another length (CR CR
+// LF, of a Windows library writing through a text-mode stream) is one.
+TEST_F(Handover, aLastLineWithoutItsEndIsMeasuredByTheFilesLayout)
+{
+    killedAfterDelivery("007", kHeader671 + "\r\n" + kMarking671.left(34));
+    EXPECT_EQ(runCollector("7", {7}, kHeader671 + "\r\n" + kMarking671 + "\r\n").first, ExitStatus::kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({kMarking671}));
+
+    EXPECT_EQ(runCollector("7", {7}, marking(4) + "\r\r\n" + marking(5)).first, ExitStatus::kCollected);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(4) + "\r", marking(5)}));
+}
+
 // A first marking without an NSR (a library's fault) leaves no order to merge
 // by: every marking comes all the same, as the file holds it.
 TEST_F(Handover, aFirstMarkingWithoutAnNsrHidesNoOtherMarking)

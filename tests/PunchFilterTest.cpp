@@ -54,9 +54,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "00000000232026-12-16T08:00:00-0300123456789091A1B2\r\n"},
         // As long as a marking of the other layout: cut all the same.
         FilterCase{"671LineCutAtTheLengthOf1510",
-                   "00000000232026-12-16T08:00:00-0300123456789091A1B2\r\n"
-                   "00000000332026-12-16T08:01:00-0300",
+                   "0000000001" + QByteArray(292, '0') +
+                       "\r\n00000000232026-12-16T08:00:00-0300123456789091A1B2\r\n"
+                       "00000000332026-12-16T08:01:00-0300",
                    "00000000232026-12-16T08:00:00-0300123456789091A1B2\r\n"},
+        // Lines of other lengths before it (CR CR LF, of a text-mode stream): whole all the same.
+        FilterCase{"wholeAfterOthersOfAnotherLength",
+                   "0000000001" + QByteArray(222, '0') +
+                       "\r\n0000000023161220260800120123456720\r\r\n0000000033161220260801120123456720",
+                   "0000000023161220260800120123456720\r\r\n0000000033161220260801120123456720\r\n"},
         FilterCase{"lastLineCutOffIsNoMarking", "000000001316122026080012012345672\r\n0000000023161220260",
                    "000000001316122026080012012345672\r\n"},
         FilterCase{"lineLongerThanAnyRecordIsNoMarking",

@@ -5,8 +5,9 @@
 
 // What the punch filter must do, written the plain way, to check the fast one against:
 // lines whose 10th character is "3", up to 64 KiB; a last line without its ending
-// only when it is as long as the marking before it, or, with none before it, as a
-// marking of either layout (34, 50).
+// only when it is as long as the marking before it, or as a marking of the layout
+// the file's first line heads (a header of 232 characters: 34; of 302: 50), of
+// either layout without such a header.
 inline QByteArray punchFilterModel(const QByteArray &in)
 {
     QByteArray out;
@@ -14,6 +15,14 @@ inline QByteArray punchFilterModel(const QByteArray &in)
     const bool lastIsEnded = in.endsWith('\n');
     if (lastIsEnded)
         lines.removeLast(); // nothing follows the last line end
+    qsizetype layout = 0;
+    if (lastIsEnded || lines.size() > 1) {
+        QByteArray first = lines[0];
+        if (first.endsWith('\r'))
+            first.chop(1);
+        if (first.size() > 9 && first[9] == '1')
+            layout = first.size() == 232 ? 34 : first.size() == 302 ? 50 : 0;
+    }
     qsizetype previous = 0;
     for (qsizetype at = 0; at < lines.size(); ++at) {
         QByteArray line = lines[at];
@@ -22,7 +31,8 @@ inline QByteArray punchFilterModel(const QByteArray &in)
         if (line.size() < 10 || line[9] != '3' || line.size() > (64 << 10))
             continue;
         const bool unended = !lastIsEnded && at == lines.size() - 1;
-        const bool whole = previous > 0 ? line.size() == previous : line.size() == 34 || line.size() == 50;
+        const bool whole = line.size() == previous ||
+                           (layout > 0 ? line.size() == layout : line.size() == 34 || line.size() == 50);
         if (unended && !whole)
             continue;
         out += line + "\r\n";
