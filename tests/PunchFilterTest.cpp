@@ -131,6 +131,41 @@ TEST(FilterFile, largeRandomFilesMatchThePlainModel)
     }
 }
 
+// Lines about as long as the longest marking, ending at every place around the
+// reader's 1 MiB reads: their CR, their LF or both just before, on or after a
+// read's end; CR LF, LF only, a lone CR, no ending at all; after a marking of
+// another length, so that the rule for an unended line has a length to match.
+TEST(FilterFileSlow, longLinesAtEveryAlignmentToTheReadsMatchThePlainModel)
+{
+    constexpr qsizetype kRead = 1 << 20, kLongest = 64 << 10;
+    for (const qsizetype boundary : {kRead, 2 * kRead})
+        for (qsizetype length = kLongest - 2; length <= kLongest + 2; ++length)
+            for (const bool sameLengthBefore : {false, true})
+                for (const QByteArray ending : {"\r\n", "\n", "\r", "", "\r\r\n"})
+                    for (const bool last : {false, true})
+                        for (qsizetype shift = -2; shift <= 2; ++shift) {
+                            QByteArray line(length, 'x');
+                            line.replace(0, 10, "0000000023");
+                            // The one before it: a 1510 marking, or a marking of the same length.
+                            QByteArray in = sameLengthBefore ? "0000000013" + QByteArray(length - 10, 'w') + "\r\n"
+                                                             : "000000001316122026080012012345672\r\n";
+                            // The line's last character lands at boundary + shift - 1.
+                            const qsizetype start = boundary + shift - length;
+                            while (in.size() < start - 1024)
+                                in += QByteArray(1023, 'p') + '\n';
+                            in += QByteArray(start - in.size() - 1, 'p') + '\n';
+                            in += line + ending;
+                            if (!last)
+                                in += "000000003316122026080112012345672\r\n";
+                            TestFolder folder;
+                            folder.write("batidas.txt", in);
+                            FiltrarBatidas(folder.path());
+                            EXPECT_TRUE(folder.read("batidas.txt") == punchFilterModel(in))
+                                << "boundary " << boundary << " length " << length << " same " << sameLengthBefore
+                                << " ending " << ending.size() << " last " << last << " shift " << shift;
+                        }
+}
+
 TEST(FilterFile, failingPartWayKeepsTheOriginalAndRemovesTheWorkFile)
 {
     SKIP_WITHOUT_FILE_SIZE_LIMIT();
