@@ -21,7 +21,7 @@ struct MergedMarkings {
     bool inOrder = true;    // false: the files came as they are
 };
 
-// Writes to out the marking lines (markingline.h) of sources.files, each ended
+// Writes to out the marking lines (collector/MarkingLine.h) of sources.files, each ended
 // by CR LF: in NSR order, a line already written or among the delivered ones
 // dropped, as the clock sends its markings in NSR order and sends them again
 // when its confirmation was lost. deliveredOut (may be null) gets what a host
