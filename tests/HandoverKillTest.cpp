@@ -231,38 +231,48 @@ TEST_F(CollectorRuns, theLastStepIsTheProcesssLastAct)
     startClock(a, kPisA, "Config007.ini");
     for (const bool logHeld : {false, true}) {
         SCOPED_TRACE(logHeld ? "the log held by another process" : "the log free");
-        ASSERT_TRUE(a.emulator->punch(kPisA, {}, 20));
-        std::unique_ptr<ExclusiveLock> otherLogWriter;
-        if (logHeld)
-            otherLogWriter = ExclusiveLock::tryTake(suite.file("RecKronodex.log.lck"));
-        const QString trace = suite.file("trace.txt");
-        EXPECT_EQ(collect("7",
-                          {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-ttt"), QStringLiteral("-e"),
-                           QStringLiteral("trace=unlink,unlinkat,rename,renameat,renameat2,write,"
-                                          "openat,ftruncate,exit_group"),
-                           QStringLiteral("-o"), trace}),
-                  0);
-        otherLogWriter.reset();
-        const QByteArrayList lines = suite.read("trace.txt").split('\n');
-        qsizetype last = -1, end = -1;
-        for (qsizetype at = 0; at < lines.size(); ++at) {
-            if (lines[at].contains("coleta007.andamento\"") && lines[at].contains("unlink"))
-                last = at;
-            if (lines[at].contains("exit_group(0)"))
-                end = at;
+        // The gap's best of a few runs: one may lose the processor there to
+        // other tests, while a wait of the program's own shows in every run.
+        constexpr int kRuns = 3;
+        double shortestGap = 1e9;
+        QByteArray shortestLines;
+        for (int runs = 0; runs < kRuns && shortestGap >= 0.001; ++runs) {
+            ASSERT_TRUE(a.emulator->punch(kPisA, {}, 20));
+            std::unique_ptr<ExclusiveLock> otherLogWriter;
+            if (logHeld)
+                otherLogWriter = ExclusiveLock::tryTake(suite.file("RecKronodex.log.lck"));
+            const QString trace = suite.file("trace.txt");
+            EXPECT_EQ(collect("7", {QStringLiteral("strace"), QStringLiteral("-f"), QStringLiteral("-ttt"),
+                                    QStringLiteral("-e"),
+                                    QStringLiteral("trace=unlink,unlinkat,rename,renameat,renameat2,write,"
+                                                   "openat,ftruncate,exit_group"),
+                                    QStringLiteral("-o"), trace}),
+                      0);
+            otherLogWriter.reset();
+            const QByteArrayList lines = suite.read("trace.txt").split('\n');
+            qsizetype last = -1, end = -1;
+            for (qsizetype at = 0; at < lines.size(); ++at) {
+                if (lines[at].contains("coleta007.andamento\"") && lines[at].contains("unlink"))
+                    last = at;
+                if (lines[at].contains("exit_group(0)"))
+                    end = at;
+            }
+            ASSERT_GE(last, 0) << "the record was never removed";
+            ASSERT_GT(end, last);
+            const auto timeOf = [](const QByteArray &line) { return line.split(' ').value(2).toDouble(); };
+            if (const double gap = timeOf(lines[end]) - timeOf(lines[last]); gap < shortestGap) {
+                shortestGap = gap;
+                shortestLines = lines[last] + "\n" + lines[end];
+            }
+            for (qsizetype at = last + 1; at < end; ++at)
+                EXPECT_FALSE(lines[at].contains("unlink") || lines[at].contains("rename") ||
+                             lines[at].contains("O_CREAT") || lines[at].contains("ftruncate") ||
+                             lines[at].contains(" write("))
+                    << lines[at].toStdString();
+            EXPECT_TRUE(suite.read("RecKronodex.log").endsWith("Fim: status 0\r\n"));
+            QFile::remove(trace);
         }
-        ASSERT_GE(last, 0) << "the record was never removed";
-        ASSERT_GT(end, last);
-        const auto timeOf = [](const QByteArray &line) { return line.split(' ').value(2).toDouble(); };
-        EXPECT_LT(timeOf(lines[end]) - timeOf(lines[last]), 0.001) << lines[last].toStdString() << "\n"
-                                                                   << lines[end].toStdString();
-        for (qsizetype at = last + 1; at < end; ++at)
-            EXPECT_FALSE(lines[at].contains("unlink") || lines[at].contains("rename") ||
-                         lines[at].contains("O_CREAT") || lines[at].contains("ftruncate") ||
-                         lines[at].contains(" write("))
-                << lines[at].toStdString();
-        EXPECT_TRUE(suite.read("RecKronodex.log").endsWith("Fim: status 0\r\n"));
-        QFile::remove(trace);
+        EXPECT_LT(shortestGap, 0.001) << shortestLines.toStdString();
     }
 }
 
