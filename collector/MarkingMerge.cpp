@@ -298,14 +298,6 @@ MergedMarkings concatenated(const MarkingSources &sources, Output &out)
     return result;
 }
 
-std::optional<qint64> nsrOfFirstLine(const QString &path)
-{
-    MarkingReader reader(path);
-    if (!reader.next())
-        return std::nullopt;
-    return markingline::nsrOf(reader.line()).value_or(0);
-}
-
 } // namespace
 
 MergedMarkings mergeMarkings(const MarkingSources &sources, AtomicFileWriter &out, AtomicFileWriter *deliveredOut,
@@ -344,7 +336,13 @@ qint64 copyMarkingLines(const QString &path, AtomicFileWriter &out)
     return lines;
 }
 
-std::optional<qint64> firstMarkingNsr(const QString &path) { return nsrOfFirstLine(path); }
+std::optional<qint64> firstMarkingNsr(const QString &path)
+{
+    MarkingReader reader(path);
+    if (!reader.next())
+        return std::nullopt;
+    return markingline::nsrOf(reader.line()).value_or(0);
+}
 
 std::optional<qint64> lastMarkingNsr(const QString &path)
 {
