@@ -7,20 +7,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
 
+// At once, not at the wait's next look at the clock: the best of ten calls
+// that return after 1 ms.
 TEST(CallWithin, aCallThatReturnsGivesItsResultAsSoonAsItReturns)
 {
-    QElapsedTimer timer;
-    timer.start();
-    EXPECT_EQ(platform::callWithin([] { return std::int32_t{7}; }, 60s), std::optional<std::int32_t>(7));
-    EXPECT_LT(timer.elapsed(), atMostMs(0, 2000)); // not the bound
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < 10; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = platform::callWithin(
+            [] {
+                std::this_thread::sleep_for(1ms);
+                return std::int32_t{7};
+            },
+            60s);
+        best = std::min(best, timer.nsecsElapsed() / 1000000);
+        EXPECT_EQ(result, std::optional<std::int32_t>(7));
+    }
+    EXPECT_LT(best, atMostMs(1, 8));
 }
 
 TEST(CallWithin, whatACallRaisesReachesTheCaller)

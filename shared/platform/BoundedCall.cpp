@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #ifdef _WIN32
@@ -25,8 +26,11 @@ struct PendingCall {
     std::atomic<bool> done{false};
     std::int32_t result = 0;   // once done
     std::exception_ptr raised; // once done, instead of a result
+    std::mutex waiting;
+    QEventLoop *waiter = nullptr; // under waiting: the loop to wake, while there is one
 };
 
+// How often the wait looks at the clock for its bound.
 constexpr int kPollMs = 20;
 
 } // namespace
@@ -43,11 +47,19 @@ std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::
             pending->raised = std::current_exception();
         }
         pending->done.store(true, std::memory_order_release);
+        // The caller goes on now, not at the wait's next look.
+        const std::lock_guard lock(pending->waiting);
+        if (QEventLoop *loop = pending->waiter)
+            QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
     });
 
     QElapsedTimer elapsed;
     elapsed.start();
     QEventLoop loop;
+    {
+        const std::lock_guard lock(pending->waiting);
+        pending->waiter = &loop;
+    }
     QTimer poll;
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -59,6 +71,11 @@ std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::
     // window closed): the call goes on all the same.
     while (!pending->done.load(std::memory_order_acquire) && elapsed.elapsed() < bound.count())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    {
+        // The loop goes with this call; a wake posted to it goes with it.
+        const std::lock_guard lock(pending->waiting);
+        pending->waiter = nullptr;
+    }
     if (!pending->done.load(std::memory_order_acquire)) {
         worker.detach(); // still inside the library: nothing may wait for it
         return std::nullopt;
