@@ -41,18 +41,27 @@ void FileCheck::feed(std::string_view bytes)
         const auto *newline = static_cast<const char *>(std::memchr(bytes.data(), '\n', bytes.size()));
         const std::size_t lineBytes = newline ? std::size_t(newline - bytes.data()) : bytes.size();
         const std::string_view piece = bytes.substr(0, lineBytes);
+        // A CR anywhere but just before the LF joins or cuts records.
+        const bool crInPiece = piece.size() > 1 && std::memchr(piece.data(), '\r', piece.size() - 1);
+        if (newline && m_column == 0) { // a whole line in this piece: checked where it lies
+            endLine(piece, piece.size(), piece.empty() ? '\0' : piece.back(), crInPiece);
+            bytes.remove_prefix(lineBytes + 1);
+            continue;
+        }
         if (m_line.size() < kKeptBytes)
             m_line.append(piece.substr(0, std::min(piece.size(), kKeptBytes - m_line.size())));
         if (!piece.empty()) {
-            // A CR anywhere but just before the LF joins or cuts records.
-            m_crInLine = m_crInLine || (m_lastByte == '\r') ||
-                         std::find(piece.begin(), piece.end() - 1, '\r') != piece.end() - 1;
+            m_crInLine = m_crInLine || m_lastByte == '\r' || crInPiece;
             m_lastByte = piece.back();
         }
         m_column += lineBytes;
         if (!newline)
             return;
-        endLine();
+        endLine(m_line, m_column, m_lastByte, m_crInLine);
+        m_line.clear();
+        m_column = 0;
+        m_crInLine = false;
+        m_lastByte = 0;
         bytes.remove_prefix(lineBytes + 1);
     }
 }
@@ -64,17 +73,16 @@ bool FileCheck::soundRecord(std::string_view line, char type) const
     return type >= '2' && type <= '6' && sound671(line, type);
 }
 
-void FileCheck::endLine()
+void FileCheck::endLine(std::string_view kept, std::uint64_t length, char lastByte, bool crInside)
 {
-    const bool endedByCrLf = m_column > 0 && m_lastByte == '\r';
+    const bool endedByCrLf = length > 0 && lastByte == '\r';
     // The line without its CR, as far as it was kept.
-    const std::string_view line = std::string_view(m_line).substr(0, m_column <= m_line.size() ? m_line.size() - 1
-                                                                                               : m_line.size());
+    const std::string_view line = kept.substr(0, length <= kept.size() ? kept.size() - 1 : kept.size());
     const char type = line.size() > kTypePosition ? line[kTypePosition] : '\0';
-    if (!endedByCrLf || m_crInLine || m_trailerSeen) {
+    if (!endedByCrLf || crInside || m_trailerSeen) {
         m_broken = true; // a bare LF, a CR inside, or anything after the trailer
     } else if (m_lines == 0) {
-        const Layout found = layoutOfHeader(m_column - 1);
+        const Layout found = layoutOfHeader(length - 1);
         m_broken = type != '1' || (m_layout && *m_layout != found) || (found == Layout::P671 && !sound671(line, '1'));
         m_layout = found;
     } else if (line.substr(0, kNsrDigits) == kTrailerNsr) {
@@ -93,10 +101,6 @@ void FileCheck::endLine()
         }
     }
     ++m_lines;
-    m_line.clear();
-    m_column = 0;
-    m_crInLine = false;
-    m_lastByte = 0;
 }
 
 bool FileCheck::wholeFile() const

@@ -36,10 +36,12 @@ public:
     const std::array<std::uint64_t, 6> &records() const { return m_counts; } // of types 2 to 7
 
 private:
-    void endLine();
+    // kept: the line without its LF, all of it or its first bytes; length:
+    // all of it; crInside: a CR before its last byte.
+    void endLine(std::string_view kept, std::uint64_t length, char lastByte, bool crInside);
     bool soundRecord(std::string_view line, char type) const;
 
-    std::string m_line;                      // the line's first bytes, its CR included
+    std::string m_line;                      // a line across pieces: its first bytes, its CR included
     std::uint64_t m_column = 0;              // of the next byte within its line
     std::uint64_t m_lines = 0;               // whole lines so far
     std::array<std::uint64_t, 6> m_counts{}; // records of types 2 to 7
