@@ -76,6 +76,28 @@ TEST(ClockStore, aBacklogLargerThanOneAnswerComesInWholeParts)
     EXPECT_EQ(all->lastNsr, store.recordCount());
 }
 
+// A part made ahead, while the one before it is on its way, is sent only if
+// nothing it was made of changed: a new record, the mark, the request.
+TEST(ClockStore, aPartMadeAheadIsCurrentUntilARecordOrTheMarkMoves)
+{
+    TestFolder folder;
+    ClockStore store(folder.file("relogio").toStdString());
+    ASSERT_EQ(store.registerEmployee('I', "12012345672", "Nome"), 13);
+    ASSERT_EQ(store.punch("12012345672", std::nullopt, 100), 0);
+    const auto ahead = store.collect(true, 1 << 20, 50);
+    ASSERT_TRUE(ahead);
+    EXPECT_TRUE(store.isCurrent(*ahead, true, 50));
+    EXPECT_FALSE(store.isCurrent(*ahead, false, 50));
+    EXPECT_FALSE(store.isCurrent(*ahead, true, 60));
+    ASSERT_EQ(store.punch("12012345672", std::nullopt, 1), 0);
+    EXPECT_FALSE(store.isCurrent(*ahead, true, 50)) << "a new record";
+    const auto again = store.collect(true, 1 << 20, 50);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->lastNsr, ahead->lastNsr + 1);
+    ASSERT_TRUE(store.confirm(10));
+    EXPECT_FALSE(store.isCurrent(*again, true, 50)) << "the mark moved";
+}
+
 // The type 1 header has its 232 characters with or without an employer.
 TEST(ClockStore, theHeaderIsWholeWhateverTheEmployer)
 {

@@ -58,6 +58,7 @@ void ClockServer::run()
 void ClockServer::serve(net::Socket connection)
 {
     std::uint64_t offeredNsr = 0; // what this connection was sent and may confirm
+    std::optional<ClockStore::Collection> prepared; // the part after it, while it is still current
     std::size_t dropBudget = m_faults.dropAfterBytes.value_or(SIZE_MAX);
     for (;;) {
         std::string payload;
@@ -78,7 +79,7 @@ void ClockServer::serve(net::Socket connection)
         if (m_faults.delay.count() > 0)
             std::this_thread::sleep_for(m_faults.delay);
         if (request->kind == wire::kColeta) { // streamed, not answered in one piece
-            if (!sendCollection(connection, request->fields[0], offeredNsr, dropBudget))
+            if (!sendCollection(connection, request->fields[0], offeredNsr, prepared, dropBudget))
                 return;
             continue;
         }
@@ -89,7 +90,7 @@ void ClockServer::serve(net::Socket connection)
 }
 
 bool ClockServer::sendCollection(const net::Socket &connection, const std::string &kind, std::uint64_t &offeredNsr,
-                                 std::size_t &dropBudget)
+                                 std::optional<ClockStore::Collection> &prepared, std::size_t &dropBudget)
 {
     if (kind != "N" && kind != "T") {
         logRequest("coletaMarcacao", coleta::kTipoInvalido);
@@ -98,7 +99,11 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
     std::optional<ClockStore::Collection> collection;
     try {
         // Once a part went out on this connection, the next request brings the next part.
-        collection = m_store.collect(kind == "N", m_faults.partBytes, offeredNsr);
+        if (prepared && m_store.isCurrent(*prepared, kind == "N", offeredNsr))
+            collection = std::move(prepared);
+        else
+            collection = m_store.collect(kind == "N", m_faults.partBytes, offeredNsr);
+        prepared.reset();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "SimKronodex: %s\n", error.what());
         return false;
@@ -131,7 +136,16 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
         dropBudget -= now;
         return net::sendAll(connection, bytes.substr(0, now), kClientSilence) == net::Status::Ok && now == bytes.size();
     };
-    return send(head) && m_store.stream(*collection, send);
+    if (!send(head) || !m_store.stream(*collection, send))
+        return false;
+    // The next part is read while this one is on its way: a collector that
+    // asks for it gets it at once.
+    try {
+        prepared = m_store.collect(kind == "N", m_faults.partBytes, offeredNsr);
+    } catch (const std::exception &) {
+        // Made again, and its reason told, if it is asked for.
+    }
+    return true;
 }
 
 std::optional<std::string> ClockServer::answer(const wire::Message &request, std::uint64_t &offeredNsr)

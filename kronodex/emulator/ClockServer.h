@@ -45,9 +45,11 @@ public:
 private:
     void serve(net::Socket connection);
     // A collection request of kind "N" or "T", answered straight from the store.
-    // dropBudget: the bytes of data the connection may still send (Faults::dropAfterBytes).
+    // prepared: the part after the last one sent, made while it was on its
+    // way; dropBudget: the bytes of data the connection may still send
+    // (Faults::dropAfterBytes).
     bool sendCollection(const net::Socket &connection, const std::string &kind, std::uint64_t &offeredNsr,
-                        std::size_t &dropBudget);
+                        std::optional<ClockStore::Collection> &prepared, std::size_t &dropBudget);
     std::optional<std::string> answer(const wire::Message &request, std::uint64_t &offeredNsr);
 
     ClockStore &m_store;

@@ -316,6 +316,7 @@ void ClockStore::applyRecord671(std::string_view record)
 
 void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
 {
+    ++m_changes;
     if (const auto error = storefiles::append(m_recordsPath, bytes, m_size))
         throw std::runtime_error("não foi possível gravar " + m_recordsPath + ": " + *error);
     if (m_count == 0)
@@ -480,7 +481,18 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     collection.header = afd::header(m_layout, m_employer.value_or(afd::Employer{}), earliest, latest,
                                     std::max(clockTimeLocked(), afterLast)) +
                         "\r\n";
+    collection.onlyNew = onlyNew;
+    collection.after = after;
+    collection.changes = m_changes;
+    collection.minute = afd::startOfMinute(clockTimeLocked());
     return collection;
+}
+
+bool ClockStore::isCurrent(const Collection &collection, bool onlyNew, std::uint64_t after)
+{
+    std::lock_guard lock(m_mutex);
+    return collection.onlyNew == onlyNew && collection.after == after && collection.changes == m_changes &&
+           collection.minute == afd::startOfMinute(clockTimeLocked());
 }
 
 bool ClockStore::stream(const Collection &collection, const Sink &sink) const
@@ -521,6 +533,7 @@ bool ClockStore::confirm(std::uint64_t lastNsr)
     if (!writeWholeFile(path, path + ".tmp", std::to_string(lastNsr) + "\n"))
         return false;
     m_collected = lastNsr;
+    ++m_changes;
     return true;
 }
 

@@ -64,12 +64,23 @@ public:
         afd::Layout layout = afd::Layout::P1510;
         // The whole AFD file's size: header, records, trailer.
         std::uint64_t size() const;
+
+    private:
+        friend class ClockStore;
+        // What it was made of: the request, the store's changes and the
+        // minute of its header's stamp.
+        bool onlyNew = false;
+        std::uint64_t after = 0, changes = 0;
+        std::time_t minute = 0;
     };
     // "N": the records after the collected mark; "T": all; and in either case
     // only those after NSR after (what one connection was already sent). At
     // most maxBytes of AFD: the rest waits for the next request. Nothing when
     // there are none.
     std::optional<Collection> collect(bool onlyNew, std::uint64_t maxBytes, std::uint64_t after = 0);
+    // Whether collection, made earlier, is what collect would make now: no
+    // record, mark or minute since.
+    bool isCurrent(const Collection &collection, bool onlyNew, std::uint64_t after);
 
     // The records of collection, read from disk a chunk at a time into sink (false
     // from sink stops), then the trailer. False when the disk or the sink failed.
@@ -123,6 +134,7 @@ private:
     std::optional<afd::Employer> m_employer;
     std::map<std::string, std::string> m_employees; // PIS (or CPF) -> name
     std::uint64_t m_collected = 0;
+    std::uint64_t m_changes = 0; // of the records and the mark: what a collection is made of
 };
 
 } // namespace kronodex
