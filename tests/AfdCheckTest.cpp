@@ -57,8 +57,7 @@ std::string part671(unsigned first, unsigned last, unsigned badCrcAt = 0)
         afd += record + "\r\n";
     }
     char end[80];
-    std::snprintf(end, sizeof end, "999999999000000000%09u0000000000000000000000000000000000009\r\n",
-                  last - first + 1);
+    std::snprintf(end, sizeof end, "999999999000000000%09u0000000000000000000000000000000000009\r\n", last - first + 1);
     return afd + end;
 }
 
@@ -107,21 +106,20 @@ TEST_P(PartCheck, cutAnywhereTheVerdictIsTheSame)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PartCheck,
-    ::testing::Values(Afd{"whole1510", part(7, 9), true}, Afd{"whole671", part671(7, 9), true},
-                      Afd{"badCrc671", part671(7, 9, 8), false},
-                      Afd{"bareCrInsideALine", replaced(part(1, 3), marking(2), marking(2, "\r")), false},
-                      Afd{"crBeforeItsCrLf", replaced(part(1, 3), marking(2), marking(2, "\r\r\n")), false},
-                      Afd{"lfAlone", replaced(part(1, 3), marking(2), marking(2, "\n")), false},
-                      Afd{"aGap", replaced(part(1, 3), marking(2), ""), false},
-                      Afd{"anEmptyLine", replaced(part(1, 3), marking(2), marking(2) + "\r\n"), false},
-                      Afd{"aHeaderLongerThanAnyLineKept",
-                          replaced(part671(1, 3), "\r\n", std::string(600, '0') + "\r\n"), false},
-                      Afd{"aTrailerLongerThanAnyLineKept",
-                          replaced(part(1, 3), trailer(3), trailer(3).substr(0, 46) + std::string(600, '9') + "\r\n"),
-                          false},
-                      Afd{"noTrailer", replaced(part(1, 3), trailer(3), ""), false},
-                      Afd{"aLineAfterTheTrailer", part(1, 3) + marking(4), false},
-                      Afd{"theLastLineUnended", part(1, 3).substr(0, part(1, 3).size() - 2), false}),
+    ::testing::Values(
+        Afd{"whole1510", part(7, 9), true}, Afd{"whole671", part671(7, 9), true},
+        Afd{"badCrc671", part671(7, 9, 8), false},
+        Afd{"bareCrInsideALine", replaced(part(1, 3), marking(2), marking(2, "\r")), false},
+        Afd{"crBeforeItsCrLf", replaced(part(1, 3), marking(2), marking(2, "\r\r\n")), false},
+        Afd{"lfAlone", replaced(part(1, 3), marking(2), marking(2, "\n")), false},
+        Afd{"aGap", replaced(part(1, 3), marking(2), ""), false},
+        Afd{"anEmptyLine", replaced(part(1, 3), marking(2), marking(2) + "\r\n"), false},
+        Afd{"aHeaderLongerThanAnyLineKept", replaced(part671(1, 3), "\r\n", std::string(600, '0') + "\r\n"), false},
+        Afd{"aTrailerLongerThanAnyLineKept",
+            replaced(part(1, 3), trailer(3), trailer(3).substr(0, 46) + std::string(600, '9') + "\r\n"), false},
+        Afd{"noTrailer", replaced(part(1, 3), trailer(3), ""), false},
+        Afd{"aLineAfterTheTrailer", part(1, 3) + marking(4), false},
+        Afd{"theLastLineUnended", part(1, 3).substr(0, part(1, 3).size() - 2), false}),
     CaseName());
 
 } // namespace

@@ -58,7 +58,8 @@ void ClockServer::run()
 void ClockServer::serve(net::Socket connection)
 {
     std::uint64_t offeredNsr = 0; // what this connection was sent and may confirm
-    std::optional<ClockStore::Collection> prepared; // the part after it, while it is still current
+    // The part after it, made while it was on its way.
+    std::optional<ClockStore::Collection> prepared;
     std::size_t dropBudget = m_faults.dropAfterBytes.value_or(SIZE_MAX);
     for (;;) {
         std::string payload;
