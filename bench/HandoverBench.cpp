@@ -1,11 +1,12 @@
 // The whole collection run (CollectionRun: our library collecting from the
 // emulator over loopback, the set-aside, the hand-over, the host's file whole
-// on disk) beside a durable grep and a durable copy of an AFD of the same
-// size, with the previous batidas.txt in place as hosts leave it; a run with
-// nothing new over a large previous file beside one over a one-line file;
-// and the peak extra memory of handing over markings set aside by killed runs
-// (there the library is a copy of a generated AFD, so that the figures are
-// the hand-over's own).
+// on disk) beside a durable grep, a durable copy and two durable copies (the
+// least a run writes that keeps its markings through a power cut) of an AFD
+// of the same size, with the previous batidas.txt in place as hosts leave
+// it; a run with nothing new over a large previous file beside one over a
+// one-line file; and the peak extra memory of handing over markings set aside
+// by killed runs (there the library is a copy of a generated AFD, so that the
+// figures are the hand-over's own).
 //
 //   bench_handover [MARKINGS] [FOLDER]     (defaults: 1000000, a temporary folder)
 
@@ -112,7 +113,7 @@ int main(int argc, char **argv)
     // from a clean cache: the system has written out what came before, as it
     // has by the next scheduled run.
     constexpr int kRounds = 3;
-    double run = 1e9, grep = 1e9, copy = 1e9, runMemory = 0;
+    double run = 1e9, grep = 1e9, copy = 1e9, twice = 1e9, runMemory = 0;
     for (int round = 0; round < kRounds; ++round) {
         punch();
         shell(QStringLiteral("sync"));
@@ -123,7 +124,7 @@ int main(int argc, char **argv)
         if (handed != markings)
             qFatal("%d markings handed over, not %lld", handed, markings);
         runMemory = std::max(runMemory, peakMemoryMiB() - memoryBefore);
-        shell(QStringLiteral("rm -f '%1in.txt' '%1grep.txt' '%1copy.txt' && sync").arg(folder));
+        shell(QStringLiteral("rm -f '%1in.txt' '%1grep.txt' '%1copy.txt' '%1again.txt' && sync").arg(folder));
         grep = std::min(grep, seconds([&] {
                             shell(QStringLiteral("cp '%1' '%2in.txt' && LC_ALL=C grep -a '^.........3' '%2in.txt' > "
                                                  "'%2grep.tmp' && sync '%2grep.tmp' && mv '%2grep.tmp' '%2grep.txt'")
@@ -133,6 +134,15 @@ int main(int argc, char **argv)
         copy = std::min(copy, seconds([&] {
                             shell(QStringLiteral("cp '%1' '%2copy.txt' && sync '%2copy.txt'").arg(next, folder));
                         }));
+        // What any run writes that keeps the markings through a power cut: the
+        // library before the clock lets go of them, and batidas.txt before
+        // what was set aside goes.
+        shell(QStringLiteral("rm -f '%1copy.txt' && sync").arg(folder));
+        twice = std::min(twice, seconds([&] {
+                             shell(QStringLiteral("cp '%1' '%2copy.txt' && sync '%2copy.txt' && cp '%1' "
+                                                  "'%2again.txt' && sync '%2again.txt'")
+                                       .arg(next, folder));
+                         }));
     }
     std::printf("%lld markings, %.0f MB of AFD, the previous batidas.txt in place; best of %d\n", markings, megabytes,
                 kRounds);
@@ -141,6 +151,8 @@ int main(int argc, char **argv)
     std::printf("%-34s %8.3f s\n", "durable copy (cp, sync)", copy);
     std::printf("run vs durable grep: %.2f (goal: at most 0.60)\n", run / grep);
     std::printf("run vs durable copy: %.2f (goal: at most 1.25)\n", run / copy);
+    std::printf("%-34s %8.3f s (%.2f of a durable copy; the run: %.2f of it)\n", "two durable copies", twice,
+                twice / copy, run / twice);
     std::printf("run's peak extra memory: %.1f MiB (goal: under 32 MiB)\n\n", runMemory);
 
     // Nothing new, over the large file the last run left and over a one-line one.
