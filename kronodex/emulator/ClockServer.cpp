@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace kronodex {
 
@@ -100,11 +101,11 @@ bool ClockServer::sendCollection(const net::Socket &connection, const std::strin
     std::optional<ClockStore::Collection> collection;
     try {
         // Once a part went out on this connection, the next request brings the next part.
-        if (prepared && m_store.isCurrent(*prepared, kind == "N", offeredNsr))
-            collection = std::move(prepared);
+        std::optional<ClockStore::Collection> ahead = std::exchange(prepared, std::nullopt);
+        if (ahead && m_store.isCurrent(*ahead, kind == "N", offeredNsr))
+            collection = std::move(ahead);
         else
             collection = m_store.collect(kind == "N", m_faults.partBytes, offeredNsr);
-        prepared.reset();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "SimKronodex: %s\n", error.what());
         return false;

@@ -50,7 +50,8 @@ std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::
         // The caller goes on now, not at the wait's next look.
         const std::lock_guard lock(pending->waiting);
         if (QEventLoop *loop = pending->waiter)
-            QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
     });
 
     QElapsedTimer elapsed;
