@@ -2,64 +2,17 @@
 // may be cut anywhere between two reads from the clock.
 
 #include "kronodex/protocol/AfdCheck.h"
-#include "tests/support/AfdReader.h"
+#include "tests/support/AfdParts.h"
 #include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 using namespace kronodex;
+using namespace afdparts;
 
 namespace {
-
-std::string marking(unsigned nsr, const char *end = "\r\n")
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "%09u3161220260800120123456720%s", nsr, end);
-    return line;
-}
-
-std::string header() { return "0000000001" + std::string(222, '0') + "\r\n"; }
-
-std::string trailer(unsigned markings)
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "999999999000000000%09u0000000000000000009\r\n", markings);
-    return line;
-}
-
-std::string part(unsigned first, unsigned last)
-{
-    std::string afd = header();
-    for (unsigned nsr = first; nsr <= last; ++nsr)
-        afd += marking(nsr);
-    return afd + trailer(last - first + 1);
-}
-
-std::string withCrc(std::string record)
-{
-    char crc[8];
-    std::snprintf(crc, sizeof crc, "%04X", unsigned(afdreader::crc16(QByteArray::fromStdString(record))));
-    return record + crc;
-}
-
-std::string part671(unsigned first, unsigned last, unsigned badCrcAt = 0)
-{
-    std::string afd = withCrc("0000000001" + std::string(288, '0')) + "\r\n";
-    for (unsigned nsr = first; nsr <= last; ++nsr) {
-        char line[64];
-        std::snprintf(line, sizeof line, "%09u32026-12-16T08:00:00-0300039053344705", nsr);
-        std::string record = withCrc(line);
-        if (nsr == badCrcAt)
-            record.back() = record.back() == '0' ? '1' : '0';
-        afd += record + "\r\n";
-    }
-    char end[80];
-    std::snprintf(end, sizeof end, "999999999000000000%09u0000000000000000000000000000000000009\r\n", last - first + 1);
-    return afd + end;
-}
 
 std::string replaced(std::string text, const std::string &what, const std::string &with)
 {
@@ -108,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, PartCheck,
     ::testing::Values(
         Afd{"whole1510", part(7, 9), true}, Afd{"whole671", part671(7, 9), true},
-        Afd{"badCrc671", part671(7, 9, 8), false},
+        Afd{"badCrc671", header671() + marking671(7) + marking671(8, true) + marking671(9) + trailer671(3), false},
         Afd{"bareCrInsideALine", replaced(part(1, 3), marking(2), marking(2, "\r")), false},
         Afd{"crBeforeItsCrLf", replaced(part(1, 3), marking(2), marking(2, "\r\r\n")), false},
         Afd{"lfAlone", replaced(part(1, 3), marking(2), marking(2, "\n")), false},

@@ -4,7 +4,7 @@
 #include "dll1510/Kronodex.h"
 #include "kronodex/protocol/Socket.h"
 #include "kronodex/protocol/Wire.h"
-#include "tests/support/AfdReader.h"
+#include "tests/support/AfdParts.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/Loopback.h"
@@ -20,67 +20,10 @@
 #include <vector>
 
 using namespace kronodex;
+using namespace afdparts;
 using namespace std::chrono_literals;
 
 namespace {
-
-// One AFD line per record: NSR, type, and for a marking its date, time and PIS.
-std::string marking(unsigned nsr, const char *end = "\r\n")
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "%09u3161220260800120123456720%s", nsr, end);
-    return line;
-}
-
-std::string header() { return "0000000001" + std::string(222, '0') + "\r\n"; }
-
-std::string trailer(unsigned markings)
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "999999999000000000%09u0000000000000000009\r\n", markings);
-    return line;
-}
-
-// A whole part: header, the markings first to last, the trailer that counts them.
-std::string part(unsigned first, unsigned last)
-{
-    std::string afd = header();
-    for (unsigned nsr = first; nsr <= last; ++nsr)
-        afd += marking(nsr);
-    return afd + trailer(last - first + 1);
-}
-
-// The same in the 671 layout: a marking of 50 characters ending with its CRC
-// (a wrong one with badCrc), a header of 302 and a trailer of 64 counting six types.
-std::string withCrc(std::string record)
-{
-    char crc[8];
-    std::snprintf(crc, sizeof crc, "%04X", unsigned(afdreader::crc16(QByteArray::fromStdString(record))));
-    return record + crc;
-}
-
-std::string marking671(unsigned nsr, bool badCrc = false)
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "%09u32026-12-16T08:00:00-0300039053344705", nsr);
-    std::string record = withCrc(line);
-    if (badCrc)
-        record[record.size() - 1] = record.back() == '0' ? '1' : '0';
-    return record + "\r\n";
-}
-
-std::string header671() { return withCrc("0000000001" + std::string(288, '0')) + "\r\n"; }
-
-std::string part671(unsigned first, unsigned last)
-{
-    std::string afd = header671();
-    for (unsigned nsr = first; nsr <= last; ++nsr)
-        afd += marking671(nsr);
-    char trailer[80];
-    std::snprintf(trailer, sizeof trailer, "999999999000000000%09u0000000000000000000000000000000000009\r\n",
-                  last - first + 1);
-    return afd + trailer;
-}
 
 struct Part {
     std::string lastNsr; // what the clock claims
@@ -216,14 +159,12 @@ INSTANTIATE_TEST_SUITE_P(
         Lie{"aLaterEmptyPart", {{"100", part(1, 100)}, {"100", header() + trailer(0)}}, 7, "100", part(1, 100)},
         Lie{"partsThatFollowOn", {{"100", part(1, 100)}, {"110", part(101, 110)}}, 7, "110", part(1, 110)},
         Lie{"a671RecordWithAWrongCrc",
-            {{"3", header671() + marking671(1) + marking671(2, true) + marking671(3) +
-                       part671(1, 3).substr(header671().size() + 3 * 52)}},
+            {{"3", header671() + marking671(1) + marking671(2, true) + marking671(3) + trailer671(3)}},
             6,
             "",
             kBefore},
         Lie{"a671RecordCutShort",
-            {{"2", header671() + marking671(1) + marking671(2).substr(0, 40) + "\r\n" +
-                       part671(1, 2).substr(header671().size() + 2 * 52)}},
+            {{"2", header671() + marking671(1) + marking671(2).substr(0, 40) + "\r\n" + trailer671(2)}},
             6,
             "",
             kBefore},
