@@ -18,23 +18,28 @@
 using namespace std::chrono_literals;
 
 // At once, not at the wait's next look at the clock: the best of ten calls
-// that return after 1 ms.
+// that return as soon as the wait lets them.
 TEST(CallWithin, aCallThatReturnsGivesItsResultAsSoonAsItReturns)
 {
     qint64 best = std::numeric_limits<qint64>::max();
     for (int round = 0; round < 10; ++round) {
-        QElapsedTimer timer;
-        timer.start();
+        std::atomic<bool> released{false};
+        QElapsedTimer sinceReleased;
+        QTimer::singleShot(0, [&] {
+            sinceReleased.start();
+            released = true;
+        });
         const auto result = platform::callWithin(
-            [] {
-                std::this_thread::sleep_for(1ms);
+            [&] {
+                while (!released)
+                    std::this_thread::yield();
                 return std::int32_t{7};
             },
             60s);
-        best = std::min(best, timer.nsecsElapsed() / 1000000);
+        best = std::min(best, sinceReleased.nsecsElapsed() / 1000000);
         EXPECT_EQ(result, std::optional<std::int32_t>(7));
     }
-    EXPECT_LT(best, atMostMs(1, 8));
+    EXPECT_LT(best, atMostMs(0, 5));
 }
 
 TEST(CallWithin, whatACallRaisesReachesTheCaller)
