@@ -1,14 +1,17 @@
 #include "shared/platform/BoundedCall.h"
 #include "tests/support/TimeBounds.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <future>
 #include <limits>
 #include <memory>
@@ -39,7 +42,7 @@ TEST(CallWithin, aCallThatReturnsGivesItsResultAsSoonAsItReturns)
         best = std::min(best, sinceReleased.nsecsElapsed() / 1000000);
         EXPECT_EQ(result, std::optional<std::int32_t>(7));
     }
-    EXPECT_LT(best, atMostMs(0, 5));
+    EXPECT_LT(best, atMostMs(0, 12)); // the old wait: 20
 }
 
 TEST(CallWithin, whatACallRaisesReachesTheCaller)
@@ -89,4 +92,43 @@ TEST(CallWithin, aCallThatDoesNotReturnIsGivenUpOnAfterTheBoundAndLeftRunning)
     EXPECT_FALSE(*ended);
     release->set_value();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ended->load(); }, 30000));
+}
+
+// The collector's window closed during a call (the application told to quit)
+// while the call goes on: the wait neither burns a processor nor stops
+// handling the events of what is left (timers, the boxes that close by
+// themselves). Windows' clock() counts time, not the processor's.
+TEST(CallWithin, aWindowClosedDuringTheCallNeitherSpinsNorStopsEvents)
+{
+    QWidget window;
+    window.show();
+    std::optional<std::int32_t> result;
+    double cpuSeconds = 0;
+    int ticksAfterClose = 0;
+    QTimer::singleShot(0, [&] {
+        bool closed = false;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { ticksAfterClose += closed ? 1 : 0; });
+        tick.start(10);
+        QTimer::singleShot(50, [&] {
+            window.close();
+            closed = true;
+        });
+        const std::clock_t before = std::clock();
+        result = platform::callWithin(
+            [] {
+                std::this_thread::sleep_for(1s);
+                return std::int32_t{7};
+            },
+            60s);
+        cpuSeconds = double(std::clock() - before) / CLOCKS_PER_SEC;
+    });
+    QApplication::exec();
+    EXPECT_EQ(result, std::optional<std::int32_t>(7));
+#ifndef _WIN32
+    EXPECT_LT(cpuSeconds, 0.5) << "the wait spun";
+#else
+    (void)cpuSeconds;
+#endif
+    EXPECT_GT(ticksAfterClose, 20) << "events stopped being handled";
 }

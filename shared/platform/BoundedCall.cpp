@@ -1,5 +1,6 @@
 #include "shared/platform/BoundedCall.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -27,7 +28,7 @@ struct PendingCall {
     std::int32_t result = 0;   // once done
     std::exception_ptr raised; // once done, instead of a result
     std::mutex waiting;
-    QEventLoop *waiter = nullptr; // under waiting: the loop to wake, while there is one
+    QObject *waiter = nullptr; // under waiting: where the wait's wake goes, while it waits
 };
 
 // How often the wait looks at the clock for its bound.
@@ -47,33 +48,29 @@ std::optional<std::int32_t> callWithin(std::function<std::int32_t()> call, std::
             pending->raised = std::current_exception();
         }
         pending->done.store(true, std::memory_order_release);
-        // The caller goes on now, not at the wait's next look.
+        // An event for the wait: the caller goes on now, not at its next look.
         const std::lock_guard lock(pending->waiting);
-        if (QEventLoop *loop = pending->waiter)
+        if (QObject *waiter = pending->waiter)
             QMetaObject::invokeMethod(
-                loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+                waiter, [] {}, Qt::QueuedConnection);
     });
 
     QElapsedTimer elapsed;
     elapsed.start();
-    QEventLoop loop;
+    QObject wake;
     {
         const std::lock_guard lock(pending->waiting);
-        pending->waiter = &loop;
+        pending->waiter = &wake;
     }
-    QTimer poll;
-    poll.setInterval(kPollMs);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (pending->done.load(std::memory_order_acquire) || elapsed.elapsed() >= bound.count())
-            loop.quit();
-    });
-    poll.start();
-    // The loop is left early when the application is asked to quit (its
-    // window closed): the call goes on all the same.
+    QTimer poll; // its events have the wait look at the bound
+    poll.start(kPollMs);
+    // Events one at a time, not an event loop's exec: once the application
+    // is asked to quit (its window closed), exec returns at once, and the
+    // wait would spin without handling any. The call goes on all the same.
     while (!pending->done.load(std::memory_order_acquire) && elapsed.elapsed() < bound.count())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
     {
-        // The loop goes with this call; a wake posted to it goes with it.
+        // A wake still on its way goes with its receiver.
         const std::lock_guard lock(pending->waiting);
         pending->waiter = nullptr;
     }
