@@ -478,13 +478,14 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     });
     // Generated at the clock's time, and never before the part's last record:
     // after an adjustment back, a part of the records before it would be.
+    const std::time_t generated = clockTimeLocked();
     collection.header = afd::header(m_layout, m_employer.value_or(afd::Employer{}), earliest, latest,
-                                    std::max(clockTimeLocked(), afterLast)) +
+                                    std::max(generated, afterLast)) +
                         "\r\n";
     collection.onlyNew = onlyNew;
     collection.after = after;
     collection.changes = m_changes;
-    collection.minute = afd::startOfMinute(clockTimeLocked());
+    collection.minute = afd::startOfMinute(generated);
     return collection;
 }
 
