@@ -98,6 +98,8 @@ int main(int argc, char **argv)
     const double megabytes = QFileInfo(afd).size() / 1e6;
 
     // The steady state: the previous collection's batidas.txt is in place.
+    // A new clock each time: the records an earlier bench left would only make it slower to start.
+    QDir(folder + QStringLiteral("relogio")).removeRecursively();
     Emulator emulator(folder + QStringLiteral("relogio"));
     ClockLibrary &library = builtClockLibrary();
     library.cadastroFuncionario("127.0.0.1", emulator.port(), "I", "12012345672", "Jos\xe9", "00000001");
