@@ -47,14 +47,31 @@ QPushButton *button(const QString &text, QWidget *parent, const char *name, int 
 
 // An address goes on one line of the settings file, in Windows-1252: a line
 // break would split the file, and a character without a byte would become "?".
-bool fitsOnASettingsLine(const QString &address)
+// Names the first character that keeps it off that line; empty when it fits.
+QString whatKeepsTheAddressOffTheFile(const QString &address)
 {
-    for (const QChar c : address)
-        if (c.category() == QChar::Other_Control)
-            return false;
-    bool encodable = false;
-    cp1252::fromUnicode(address, &encodable);
-    return encodable;
+    for (const uint code : address.toUcs4()) {
+        const char32_t point = code;
+        const QString character = QString::fromUcs4(&point, 1);
+        bool encodable = false;
+        cp1252::fromUnicode(character, &encodable);
+        const bool invisible = !QChar::isPrint(point);
+        if (encodable && !invisible)
+            continue;
+        QString what;
+        if (point == U'\t')
+            what = QStringLiteral("uma tabulação");
+        else if (point == U'\n' || point == U'\r')
+            what = QStringLiteral("uma quebra de linha");
+        else if (invisible)
+            what = QStringLiteral("um caractere invisível (código %1)").arg(quint32(point));
+        else
+            what = QStringLiteral("o caractere '%1'").arg(character);
+        return QStringLiteral("O campo IP/Host Name tem %1, que o arquivo de configurações não aceita. %2")
+            .arg(what, invisible ? QStringLiteral("Apague o campo e digite o endereço de novo.")
+                                 : QStringLiteral("Apague esse caractere e tente de novo."));
+    }
+    return {};
 }
 
 } // namespace
@@ -128,8 +145,12 @@ void TfrmConfig::cmdCONCLUIRClick()
 bool TfrmConfig::ValidaDados()
 {
     const QString address = txtIP->text();
-    if (trimmedBlanks(cp1252::fromUnicode(address)).isEmpty() || !fitsOnASettingsLine(address)) {
+    if (trimmedBlanks(cp1252::fromUnicode(address)).isEmpty()) {
         dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Preencha o campo IP/Host Name"));
+        return false;
+    }
+    if (const QString problem = whatKeepsTheAddressOffTheFile(address); !problem.isEmpty()) {
+        dialogs::show(this, dialogs::Kind::Warning, problem);
         return false;
     }
     if (!Edit1->text().isEmpty() && !parseInt32(cp1252::fromUnicode(Edit1->text()))) {

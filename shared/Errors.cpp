@@ -45,9 +45,9 @@ IoError IoError::of(Action action, const QFileDevice &file)
 }
 
 UnsafeArgumentError::UnsafeArgumentError(const QByteArray &argument)
-    : KronodexError(QStringLiteral("Número do equipamento inválido: '%1'. Informe apenas o número, sem pastas, "
-                                   "barras, caracteres de controle ou caracteres fora do Windows-1252 "
-                                   "(mostrados como '?').")
+    : KronodexError(QStringLiteral("Número do equipamento inválido: '%1'. Informe apenas o número, sem barras, "
+                                   "sem '?' e sem caracteres invisíveis (como a tabulação); '.' e '..' sozinhos "
+                                   "também não são aceitos, nem letras ou símbolos que aparecem aqui como '?'.")
                         .arg(cp1252::toUnicode(argument)))
 {
 }

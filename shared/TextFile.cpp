@@ -2,6 +2,7 @@
 
 #include "shared/Errors.h"
 #include "shared/platform/FileSystem.h"
+#include "shared/platform/SystemReason.h"
 
 #include <QDir>
 
@@ -88,8 +89,10 @@ QByteArrayList readTextLines(const QString &path)
 
 LineAppender::LineAppender(const QString &path) : m_file(path)
 {
-    if (path.isEmpty() || !QFile::exists(path))
-        throw IoError(IoError::Action::Open, displayPath(path), QStringLiteral("o arquivo não existe"));
+    if (path.isEmpty())
+        throw IoError(IoError::Action::Open, displayPath(path), kEmptyName);
+    if (!QFile::exists(path))
+        throw IoError(IoError::Action::Open, displayPath(path), missingPath());
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append))
         throw IoError::of(IoError::Action::Open, m_file);
 }

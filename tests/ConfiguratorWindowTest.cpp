@@ -51,6 +51,16 @@ class Validation : public ConfiguratorWindow, public ::testing::WithParamInterfa
 
 const QString kAddressWarning = QStringLiteral("Preencha o campo IP/Host Name");
 const QString kPortWarning = QStringLiteral("Preencha a porta corretamente");
+const QString kInvisible = QStringLiteral("que o arquivo de configurações não aceita. Apague o campo e digite o "
+                                          "endereço de novo.");
+const QString kLineBreakWarning = QStringLiteral("O campo IP/Host Name tem uma quebra de linha, ") + kInvisible;
+
+QString unwritable(const QString &character)
+{
+    return QStringLiteral("O campo IP/Host Name tem o caractere '%1', que o arquivo de configurações não aceita. "
+                          "Apague esse caractere e tente de novo.")
+        .arg(character);
+}
 
 } // namespace
 
@@ -69,21 +79,30 @@ TEST_P(Validation, ValidaDados)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Validation,
-    ::testing::Values(ValidationCase{"emptyAddress", "", "3000", kAddressWarning},
-                      ValidationCase{"onlySpaces", "   ", "3000", kAddressWarning},
-                      ValidationCase{"lineBreak", "10.0.0.1\n10.0.0.2", "3000", kAddressWarning},
-                      ValidationCase{"carriageReturn", "10.0.0.1\r", "3000", kAddressWarning},
-                      ValidationCase{"tab", "10.0.0.1\t", "3000", kAddressWarning},
-                      ValidationCase{"notWindows1252", QStringLiteral("relógio-北京"), "3000", kAddressWarning},
-                      ValidationCase{"accentsFit", QStringLiteral("relógio.local"), "3000", ""},
-                      // Only characters at or below the space are blanks, as everywhere in the suite.
-                      ValidationCase{"noBreakSpaceIsText", QStringLiteral("\u00a0"), "3000", ""},
-                      ValidationCase{"emptyPortAccepted", "10.0.0.1", "", ""},
-                      ValidationCase{"portWithLetter", "10.0.0.1", "30a0", kPortWarning},
-                      ValidationCase{"portWithSpace", "10.0.0.1", "30 0", kPortWarning},
-                      ValidationCase{"negativePortAccepted", "10.0.0.1", "-1", ""},
-                      ValidationCase{"anyFiveDigitsAccepted", "10.0.0.1", "99999", ""},
-                      ValidationCase{"addressCheckedFirst", " ", "x", kAddressWarning}),
+    ::testing::Values(
+        ValidationCase{"emptyAddress", "", "3000", kAddressWarning},
+        ValidationCase{"onlySpaces", "   ", "3000", kAddressWarning},
+        // A filled field is told what is wrong with it, the first character that is.
+        ValidationCase{"lineBreak", "10.0.0.1\n10.0.0.2", "3000", kLineBreakWarning},
+        ValidationCase{"carriageReturn", "10.0.0.1\r", "3000", kLineBreakWarning},
+        ValidationCase{"tab", "10.0.0.1\t", "3000",
+                       QStringLiteral("O campo IP/Host Name tem uma tabulação, ") + kInvisible},
+        ValidationCase{"otherControl", QStringLiteral("10.0.0.1\u0085"), "3000",
+                       QStringLiteral("O campo IP/Host Name tem um caractere invisível (código 133), ") + kInvisible},
+        ValidationCase{"notWindows1252", QStringLiteral("relógio-北京"), "3000", unwritable(QStringLiteral("北"))},
+        ValidationCase{"afterAnAddress", QStringLiteral("127.0.0.1ő"), "3000", unwritable(QStringLiteral("ő"))},
+        ValidationCase{"outsideTheBasicPlane", QStringLiteral("10.0.0.1\U0001F600"), "3000",
+                       unwritable(QStringLiteral("\U0001F600"))},
+        ValidationCase{"unwritableOnlyIsFilled", QStringLiteral("ő"), "3000", unwritable(QStringLiteral("ő"))},
+        ValidationCase{"accentsFit", QStringLiteral("relógio.local"), "3000", ""},
+        // Only characters at or below the space are blanks, as everywhere in the suite.
+        ValidationCase{"noBreakSpaceIsText", QStringLiteral("\u00a0"), "3000", ""},
+        ValidationCase{"emptyPortAccepted", "10.0.0.1", "", ""},
+        ValidationCase{"portWithLetter", "10.0.0.1", "30a0", kPortWarning},
+        ValidationCase{"portWithSpace", "10.0.0.1", "30 0", kPortWarning},
+        ValidationCase{"negativePortAccepted", "10.0.0.1", "-1", ""},
+        ValidationCase{"anyFiveDigitsAccepted", "10.0.0.1", "99999", ""},
+        ValidationCase{"addressCheckedFirst", " ", "x", kAddressWarning}),
     CaseName());
 
 TEST_F(ConfiguratorWindow, newFileIsCreatedWithItsThreeLines)
@@ -120,7 +139,7 @@ TEST_F(ConfiguratorWindow, refusalKeepsTheWindowAndTheFile)
     open();
     line("txtIP")->setText("10.0.0.1\r\nmalicioso");
     click("cmdCONCLUIR");
-    EXPECT_EQ(boxes.texts(), QStringList{kAddressWarning});
+    EXPECT_EQ(boxes.texts(), QStringList{kLineBreakWarning});
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(line("txtIP")->text(), "10.0.0.1\r\nmalicioso");
     EXPECT_EQ(folder.read("Config007.ini"), "10.0.0.9\r\n007\r\n3000\r\n");

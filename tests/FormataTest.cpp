@@ -80,6 +80,7 @@ TEST(EquipmentNumber, anArgumentWindows1252CannotWriteIsRefused)
         equipmentNumberFromText("?");
         FAIL() << "taken";
     } catch (const UnsafeArgumentError &error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("fora do Windows-1252"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("letras ou símbolos que aparecem aqui como '?'")))
+            << error.message().toStdString();
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 TEST(SystemReason, errnoValuesArePortuguese)
 {
@@ -20,7 +21,7 @@ TEST(SystemReason, errnoValuesArePortuguese)
         {EPERM, QStringLiteral("permissão negada")},
         {EISDIR, QStringLiteral("é uma pasta")},
         {EROFS, QStringLiteral("sistema de arquivos somente leitura")},
-        {ENOENT, QStringLiteral("arquivo não encontrado")},
+        {ENOENT, QStringLiteral("o caminho não existe")},
         {EEXIST, QStringLiteral("o arquivo já existe")},
         {EMFILE, QStringLiteral("arquivos abertos demais")},
         {EIO, QStringLiteral("erro de leitura ou gravação no disco")},
@@ -44,8 +45,8 @@ TEST(SystemReason, windowsErrorsArePortuguese)
         {39, QStringLiteral("não há espaço no disco")},                   // ERROR_HANDLE_DISK_FULL
         {5, QStringLiteral("permissão negada")},                          // ERROR_ACCESS_DENIED
         {19, QStringLiteral("disco protegido contra gravação")},          // ERROR_WRITE_PROTECT
-        {2, QStringLiteral("arquivo não encontrado")},                    // ERROR_FILE_NOT_FOUND
-        {3, QStringLiteral("arquivo não encontrado")},                    // ERROR_PATH_NOT_FOUND
+        {2, QStringLiteral("o caminho não existe")},                      // ERROR_FILE_NOT_FOUND
+        {3, QStringLiteral("o caminho não existe")},                      // ERROR_PATH_NOT_FOUND
         {80, QStringLiteral("o arquivo já existe")},                      // ERROR_FILE_EXISTS
         {4, QStringLiteral("arquivos abertos demais")},                   // ERROR_TOO_MANY_OPEN_FILES
         {1117, QStringLiteral("erro de leitura ou gravação no disco")},   // ERROR_IO_DEVICE
@@ -91,17 +92,27 @@ TEST(SystemReason, aFullDiskIsNamedInTheErrorBox)
     }
 }
 
-// The reason comes from the system's own error, in Portuguese, on each platform.
+// The reason comes from the system's own error, in Portuguese, on each
+// platform; a missing file is told in the same words whoever finds it missing.
 TEST(SystemReason, aMissingFileIsNamedSoInTheError)
 {
     TestFolder folder;
+    const auto opening = [](const QString &path) -> std::function<void()> {
+        return [path] { LineReader reader(path); };
+    };
+    const auto appending = [](const QString &path) -> std::function<void()> {
+        return [path] { LineAppender appender(path); };
+    };
     for (const QString &path : {folder.file("falta.txt"), folder.file("pasta/falta.txt")}) {
-        try {
-            LineReader reader(path);
-            FAIL() << path.toStdString();
-        } catch (const IoError &error) {
-            EXPECT_TRUE(error.message().endsWith(QStringLiteral(": arquivo não encontrado")))
-                << error.message().toStdString();
+        for (const auto &open : {opening(path), appending(path)}) {
+            try {
+                open();
+                FAIL() << path.toStdString();
+            } catch (const IoError &error) {
+                EXPECT_TRUE(error.message().endsWith(QStringLiteral(": ") + missingPath()))
+                    << error.message().toStdString();
+            }
         }
     }
+    EXPECT_EQ(missingPath(), QStringLiteral("o caminho não existe"));
 }

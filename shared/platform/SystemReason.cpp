@@ -13,6 +13,12 @@ static QString fallback(long long code)
     return code == 0 ? QStringLiteral("erro do sistema") : QStringLiteral("erro do sistema %1").arg(code);
 }
 
+QString missingPath()
+{
+    // Said of a file and of a folder alike, and of a name whose folder is missing.
+    return QStringLiteral("o caminho não existe");
+}
+
 #ifdef _WIN32
 // Windows' own message for code, in its user's language, as one phrase that
 // a sentence of ours can hold; empty when it has none.
@@ -52,7 +58,7 @@ QString reasonFromErrno(int code)
     case EPERM: return QStringLiteral("permissão negada");
     case EISDIR: return QStringLiteral("é uma pasta");
     case EROFS: return QStringLiteral("sistema de arquivos somente leitura");
-    case ENOENT: return QStringLiteral("arquivo não encontrado");
+    case ENOENT: return missingPath();
     case ENOTDIR: return QStringLiteral("parte do caminho não é uma pasta");
     case EEXIST: return QStringLiteral("o arquivo já existe");
     case ENAMETOOLONG: return QStringLiteral("nome de arquivo longo demais");
@@ -73,7 +79,7 @@ QString reasonFromWindowsError(unsigned long code, [[maybe_unused]] const QStrin
     switch (code) {
     case 2: // ERROR_FILE_NOT_FOUND
     case 3: // ERROR_PATH_NOT_FOUND
-        return QStringLiteral("arquivo não encontrado");
+        return missingPath();
     case 5: return QStringLiteral("permissão negada");                 // ERROR_ACCESS_DENIED
     case 19: return QStringLiteral("disco protegido contra gravação"); // ERROR_WRITE_PROTECT
     case 32:                                                           // ERROR_SHARING_VIOLATION

@@ -8,6 +8,10 @@
 // message, its number ("erro do sistema 22"), never the C library's words,
 // which are English on most machines.
 
+// What the table says of a path that does not exist (ENOENT and its Windows
+// codes): a text of its own where a check finds the path missing first.
+QString missingPath();
+
 // From an errno value (C runtime, POSIX).
 QString reasonFromErrno(int code);
 
