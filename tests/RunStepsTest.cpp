@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QByteArray kPis7 = "12012345672", kPis8 = "12345678900";
@@ -78,23 +80,38 @@ protected:
     }
     QString path(const QString &name) const { return suite.file(name); }
 
-    // RecKronodex equipment as the host starts it, under strace when killed
-    // is given: the exit status, -1 when it was killed.
-    int run(const char *equipment, const std::optional<KillPoint> &killed = {})
+public:
+    void stopClock() { clock7->stop(); }
+    // The clock lets go of all it holds, collected elsewhere.
+    void collectEverything()
     {
-        QStringList arguments;
-        if (killed) {
-            arguments << QStringLiteral("-f") << QStringLiteral("-o") << data7.file("trace.txt");
-            for (const QString &name : killed->paths)
-                arguments << QStringLiteral("-P")
-                          << (name.startsWith(QLatin1Char('@')) ? suite.file(name.mid(1)) : name);
-            arguments << QStringLiteral("-e") << QStringLiteral("trace=%1").arg(QLatin1String(killed->syscall))
-                      << QStringLiteral("-e")
-                      << QStringLiteral("inject=%1:signal=SIGKILL:when=1").arg(QLatin1String(killed->syscall));
-        }
-        arguments << suite.file("RecKronodex") << QString::fromLatin1(equipment);
+        EXPECT_EQ(builtClockLibrary().coletaMarcacao("127.0.0.1", clock7->port(),
+                                                     data7.file("elsewhere.txt").toLocal8Bit(), "N"),
+                  7);
+    }
+
+protected:
+    // strace's arguments that kill a run on entry to the system call of killed.
+    QStringList killedAt(const KillPoint &killed) const
+    {
+        QStringList arguments{QStringLiteral("-f"), QStringLiteral("-o"), data7.file("trace.txt")};
+        for (const QString &name : killed.paths)
+            arguments << QStringLiteral("-P") << (name.startsWith(QLatin1Char('@')) ? suite.file(name.mid(1)) : name);
+        return arguments << QStringLiteral("-e") << QStringLiteral("trace=%1").arg(QLatin1String(killed.syscall))
+                         << QStringLiteral("-e")
+                         << QStringLiteral("inject=%1:signal=SIGKILL:when=1").arg(QLatin1String(killed.syscall));
+    }
+    // RecKronodex equipment as the host starts it, under strace with
+    // straceArguments: the exit status, -1 when it was killed. The host reads
+    // batidas.txt after a status 0.
+    int run(const char *equipment, const QStringList &straceArguments = {})
+    {
+        const QStringList program{suite.file("RecKronodex"), QString::fromLatin1(equipment)};
         QProcess process;
-        process.start(killed ? QStringLiteral("strace") : arguments.takeFirst(), arguments);
+        if (straceArguments.isEmpty())
+            process.start(program.first(), program.mid(1));
+        else
+            process.start(QStringLiteral("strace"), straceArguments + program);
         EXPECT_TRUE(process.waitForFinished(60000));
         if (process.exitStatus() != QProcess::NormalExit)
             return -1;
@@ -148,13 +165,13 @@ TEST_P(CollectorStepKills, theFolderIsAsTheTableSaysAndTheNextRunHandsEveryMarki
     if (step.earlierRunOf8Killed) {
         clock8 = startClock(data8, kPis8, "Config008.ini");
         ASSERT_TRUE(clock8->punch(kPis8, {}, kOf8));
-        ASSERT_EQ(run("8", KillPoint{"rename", {"@batidas.txt"}}), -1);
+        ASSERT_EQ(run("8", killedAt({"rename", {"@batidas.txt"}})), -1);
         ASSERT_TRUE(suite.exists("coleta008.andamento"));
     }
     ASSERT_TRUE(clock7->punch(kPis7, {}, kNew));
     const qsizetype endsBefore = endLines(suite.read("RecKronodex.log"));
 
-    const int killed = run("7", step.nextStep.syscall ? std::optional<KillPoint>(step.nextStep) : std::nullopt);
+    const int killed = run("7", step.nextStep.syscall ? killedAt(step.nextStep) : QStringList());
     ASSERT_EQ(killed, step.nextStep.syscall ? -1 : 0) << "the run was not killed where the step ends";
     const std::string entries = suite.entries().join(' ').toStdString();
     for (const QString &name : step.present)
@@ -299,4 +316,99 @@ INSTANTIATE_TEST_SUITE_P(
                  {"coleta008.andamento", "batidas.txt", "coleta007.andamento"},
                  false,
                  false}),
+    CaseName());
+
+// Traced: each file the run or the library makes is on disk, and then its
+// rename, before anything counts on it: the record before the clock is asked,
+// the library's file before the clock hears its confirmation, batidas.txt
+// before what was set aside goes, and the record goes last.
+TEST_F(CollectorSteps, eachFileIsOnDiskBeforeTheStepThatCountsOnIt)
+{
+    ASSERT_TRUE(clock7->punch(kPis7, {}, kNew));
+    const QString trace = data7.file("trace.txt");
+    ASSERT_EQ(run("7", {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
+                        QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat,sendto,"
+                                       "sendmsg,exit_group")}),
+              0);
+    EXPECT_EQ(hostGot.value(kPis7), range(2, kNew));
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    const QString folder = QRegularExpression::escape(QDir(suite.path()).canonicalPath());
+    // The first line from after matching pattern (with the folder's path for %1), or -1.
+    const auto find = [&](const QString &pattern, qsizetype after = -1) -> qsizetype {
+        const QRegularExpression expression(pattern.arg(folder));
+        for (qsizetype at = std::max<qsizetype>(after + 1, 0); at < lines.size(); ++at)
+            if (expression.match(lines[at]).hasMatch())
+                return at;
+        return -1;
+    };
+    const QString synced = QStringLiteral("f(data)?sync\\(\\d+<%1/%2>\\) = 0");
+    const QString folderSynced = QStringLiteral("fsync\\(\\d+<%1>\\) = 0");
+    const auto sends = [&] {
+        QList<qsizetype> at;
+        for (qsizetype line = 0; line < lines.size(); ++line)
+            if (lines[line].contains(QLatin1String(" sendto(")) || lines[line].contains(QLatin1String(" sendmsg(")))
+                at.append(line);
+        return at;
+    }();
+    ASSERT_GE(sends.size(), 2) << "the request and the confirmation";
+
+    // A chain of lines, each after the one before.
+    const auto inOrder = [&](const char *what, const QList<qsizetype> &chain) {
+        for (qsizetype link = 0; link < chain.size(); ++link) {
+            EXPECT_GE(chain[link], 0) << what << ": step " << link << " never happened";
+            if (link > 0) {
+                EXPECT_GT(chain[link], chain[link - 1]) << what << ": step " << link << " came too soon";
+            }
+        }
+    };
+    const qsizetype recordRenamed = find(QStringLiteral("rename(at2?)?\\(.*\"%1/coleta007\\.andamento\\.tmp\""));
+    inOrder("the record", {find(synced.arg(QStringLiteral("%1"), QStringLiteral("coleta007\\.andamento\\.tmp"))),
+                           recordRenamed, find(folderSynced, recordRenamed), sends.first()});
+    const qsizetype partRenamed = find(QStringLiteral("rename(at2?)?\\(.*batidas\\.txt\\.[0-9-]+\\.part\""));
+    inOrder("the library's file",
+            {find(synced.arg(QStringLiteral("%1"), QStringLiteral("batidas\\.txt\\.[0-9-]+\\.part"))), partRenamed,
+             find(folderSynced, partRenamed), sends.last()});
+    const qsizetype handedOver = find(QStringLiteral("rename(at2?)?\\(.*\"%1/batidas\\.tmp\", .*\"%1/batidas\\.txt\""));
+    const qsizetype recordGone = find(QStringLiteral("unlink(at)?\\(.*\"%1/coleta007\\.andamento\""));
+    inOrder("batidas.txt", {find(synced.arg(QStringLiteral("%1"), QStringLiteral("batidas\\.tmp"))), handedOver,
+                            find(folderSynced, handedOver),
+                            find(QStringLiteral("unlink(at)?\\(.*\"%1/batidas007\\.pendentes\""), handedOver),
+                            recordGone, find(QStringLiteral("exit_group\\(0\\)"), recordGone)});
+    // Nothing set aside goes before batidas.txt holds it.
+    EXPECT_GT(find(QStringLiteral("unlink(at)?\\(.*\"%1/batidas007\\.pendentes")), handedOver);
+}
+
+namespace {
+
+struct EmptyCase {
+    const char *name;
+    int status;
+    std::function<void(CollectorSteps &)> prepare; // the clock as the run finds it
+};
+KRONODEX_NAMED_CASE(EmptyCase)
+
+class CollectorHandsNothingOver : public CollectorSteps, public ::testing::WithParamInterface<EmptyCase> {};
+
+} // namespace
+
+// A run that hands no marking over, failed or not, leaves the host an empty
+// batidas.txt in place of the earlier one: never the earlier one, never none.
+TEST_P(CollectorHandsNothingOver, andLeavesAnEmptyBatidas)
+{
+    GetParam().prepare(*this);
+    suite.write("batidas.txt", "000000001316122026080012012345672\r\n"); // an earlier run's
+    EXPECT_EQ(run("7"), GetParam().status);
+    const QFileInfo markings(path("batidas.txt"));
+    EXPECT_TRUE(markings.isFile()) << "no batidas.txt";
+    EXPECT_EQ(markings.size(), 0);
+    EXPECT_FALSE(suite.exists("coleta007.andamento"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CollectorHandsNothingOver,
+    ::testing::Values(EmptyCase{"theClockNotListening", 1, [](CollectorSteps &steps) { steps.stopClock(); }},
+                      EmptyCase{"nothingNew", 0, [](CollectorSteps &steps) { steps.collectEverything(); }},
+                      EmptyCase{"noMarkingInWhatCame", 0, [](CollectorSteps &) {}}),
     CaseName());
