@@ -21,10 +21,13 @@ namespace {
 
 const char *const kPis = "12012345672";
 
+// strace installed, and allowed to trace here (a container may forbid it).
 bool straceRuns()
 {
     QProcess probe;
-    probe.start(QStringLiteral("strace"), {QStringLiteral("-V")});
+    probe.start(QStringLiteral("strace"),
+                {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                 QStringLiteral("inject=getppid:retval=0"), QStringLiteral("true")});
     return probe.waitForFinished() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
@@ -52,7 +55,7 @@ protected:
 TEST_F(LibraryDurability, theFileIsOnDiskBeforeTheClockHearsTheConfirmation)
 {
     if (!straceRuns())
-        GTEST_SKIP() << "strace is not installed";
+        GTEST_SKIP() << "strace is not installed, cannot inject, or may not trace here";
     const QString trace = folder.file("trace.txt");
     QProcess run;
     run.start(QStringLiteral("strace"),

@@ -25,10 +25,13 @@ namespace {
 const QByteArray kPis7 = "12012345672", kPis8 = "12345678900";
 constexpr int kEarlier = 5, kNew = 4, kOf8 = 3; // markings of each collection
 
+// strace installed, and allowed to trace here (a container may forbid it).
 bool straceRuns()
 {
     QProcess probe;
-    probe.start(QStringLiteral("strace"), {QStringLiteral("-V")});
+    probe.start(QStringLiteral("strace"),
+                {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                 QStringLiteral("inject=getppid:retval=0"), QStringLiteral("true")});
     return probe.waitForFinished() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
@@ -65,7 +68,7 @@ protected:
     void SetUp() override
     {
         if (!straceRuns())
-            GTEST_SKIP() << "strace is not installed";
+            GTEST_SKIP() << "strace is not installed, cannot inject, or may not trace here";
         for (const char *file : {"RecKronodex", "libKronodex.so"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/") + file, suite.file(file)));
         clock7 = startClock(data7, kPis7, "Config007.ini");
