@@ -59,8 +59,9 @@ qsizetype endLines(const QByteArray &log)
     return QString::fromLatin1(log).count(end);
 }
 
+// Public: the cases of a table prepare the clock through it.
 class CollectorSteps : public ::testing::Test {
-protected:
+public:
     TestFolder suite, data7, data8;
     std::unique_ptr<Emulator> clock7, clock8;
     QMap<QByteArray, QList<quint64>> hostGot; // by PIS, from batidas.txt after each status 0
@@ -82,8 +83,6 @@ protected:
         return clock;
     }
     QString path(const QString &name) const { return suite.file(name); }
-
-public:
     void stopClock() { clock7->stop(); }
     // The clock lets go of all it holds, collected elsewhere.
     void collectEverything()
@@ -92,8 +91,6 @@ public:
                                                      data7.file("elsewhere.txt").toLocal8Bit(), "N"),
                   7);
     }
-
-protected:
     // strace's arguments that kill a run on entry to the system call of killed.
     QStringList killedAt(const KillPoint &killed) const
     {
