@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -58,6 +59,11 @@ TEST_F(LibraryDurability, theFileIsOnDiskBeforeTheClockHearsTheConfirmation)
         GTEST_SKIP() << "strace is not installed, cannot inject, or may not trace here";
     const QString trace = folder.file("trace.txt");
     QProcess run;
+    // The leak checker of a sanitizers' build cannot work under a tracer.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    run.setProcessEnvironment(environment);
     run.start(QStringLiteral("strace"),
               {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
                QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,sendto,sendmsg,write"),
