@@ -4,6 +4,8 @@
 
 #include <QLocale>
 
+#include <iterator>
+
 using namespace kronodex;
 
 QString MensagemErroColeta(std::int32_t code)

@@ -15,8 +15,11 @@
 #include <QLocale>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <new>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -229,6 +232,8 @@ CollectionRun::Outcome CollectionRun::collect(ClockLibrary &clock,
 CollectionRun::Outcome CollectionRun::collectWithin(ClockLibrary &clock,
                                                     const std::function<void(const QString &)> &showStatus)
 {
+    if (m_stage != Stage::Started)
+        throw std::logic_error("a run collects once, after it started");
     Outcome outcome;
     // One collection per folder at a time: two runs would write and hand
     // over one batidas.txt together. The lock goes with the process.

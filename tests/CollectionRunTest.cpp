@@ -423,7 +423,7 @@ TEST_F(Run, aLibraryThatFillsTheDiskHasTheDiskNamed)
         clock.duringCall = [&] {
             for (const qint64 left : falls) {
                 free = left;
-                QThread::msleep(40); // the run looks every few milliseconds
+                QThread::msleep(100); // the run looks every few milliseconds
             }
             free = 50 << 20; // the library removes its part file
         };

@@ -5,10 +5,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -32,6 +33,13 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
             return nullptr;
+        // Windows refuses to open a folder as a file with "access denied":
+        // no right of the user's would mend that.
+        const DWORD attributes = ::GetFileAttributesW(
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            throw Unusable(reasonFromErrno(EISDIR), false);
         throw Unusable(reasonFromWindowsError(error), error == ERROR_ACCESS_DENIED);
     }
     return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(reinterpret_cast<std::intptr_t>(file)));
