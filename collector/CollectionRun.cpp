@@ -235,20 +235,7 @@ CollectionRun::Outcome CollectionRun::collectWithin(ClockLibrary &clock,
     if (m_stage != Stage::Started)
         throw std::logic_error("a run collects once, after it started");
     Outcome outcome;
-    // One collection per folder at a time: two runs would write and hand
-    // over one batidas.txt together. The lock goes with the process.
-    const QString lockPath = m_settings.pathOf(hostfiles::name(hostfiles::kCollectionLock));
-    try {
-        m_lock = ExclusiveLock::tryTake(lockPath);
-    } catch (const ExclusiveLock::Unusable &unusable) {
-        // Only rights can be mended by whoever reads this.
-        const QString advice = unusable.accessDenied
-                                   ? QStringLiteral(". Este arquivo impede duas coletas ao mesmo tempo nesta pasta: "
-                                                    "todos os usuários que fazem a coleta precisam poder lê-lo.")
-                                   : QString();
-        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(lockPath), unusable.reason + advice);
-    }
-    if (!m_lock) {
+    if (!takeTheLock()) {
         m_stage = Stage::AnotherRunning;
         outcome.kind = Outcome::Kind::AnotherRunning;
         outcome.notice = tell(Notice::Kind::Warning, QStringLiteral("Outra coleta está em andamento nesta pasta"));
@@ -271,26 +258,54 @@ CollectionRun::Outcome CollectionRun::collectWithin(ClockLibrary &clock,
         return outcome;
     }
     outcome.code = *last;
-    if (!endsCollection(outcome.code)) {
-        m_handover->handNothingOver();
-        stepDone(Step::HandedOver);
-        m_stage = Stage::NotDelivered;
-        outcome.kind = Outcome::Kind::NotDelivered;
-        m_log.write(QStringLiteral("batidas.txt vazio: o relógio não entregou as marcações"));
-        // Found now, or only while the library wrote: one that fills the disk
-        // and removes what it wrote leaves the space as it was.
-        QString disk = lowSpaceText(freeBytes());
-        if (disk.isEmpty() && m_leastFreeInACall)
-            disk = QStringLiteral("restavam %1 livres na pasta %2 enquanto a biblioteca gravava")
-                       .arg(spokenSize(*m_leastFreeInACall), QDir::toNativeSeparators(m_settings.Caminho));
-        if (!disk.isEmpty())
-            outcome.notice = tell(Notice::Kind::Error,
-                                  QStringLiteral("As marcações não puderam ser gravadas neste computador: não há "
-                                                 "espaço no disco (%1). O relógio guarda as marcações para a "
-                                                 "próxima coleta.")
-                                      .arg(disk));
-        return outcome;
+    if (endsCollection(outcome.code))
+        handOver(outcome);
+    else
+        handNothingOver(outcome);
+    return outcome;
+}
+
+bool CollectionRun::takeTheLock()
+{
+    // One collection per folder at a time: two runs would write and hand
+    // over one batidas.txt together. The lock goes with the process.
+    const QString lockPath = m_settings.pathOf(hostfiles::name(hostfiles::kCollectionLock));
+    try {
+        m_lock = ExclusiveLock::tryTake(lockPath);
+    } catch (const ExclusiveLock::Unusable &unusable) {
+        // Only rights can be mended by whoever reads this.
+        const QString advice = unusable.accessDenied
+                                   ? QStringLiteral(". Este arquivo impede duas coletas ao mesmo tempo nesta pasta: "
+                                                    "todos os usuários que fazem a coleta precisam poder lê-lo.")
+                                   : QString();
+        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(lockPath), unusable.reason + advice);
     }
+    return m_lock != nullptr;
+}
+
+void CollectionRun::handNothingOver(Outcome &outcome)
+{
+    m_handover->handNothingOver();
+    stepDone(Step::HandedOver);
+    m_stage = Stage::NotDelivered;
+    outcome.kind = Outcome::Kind::NotDelivered;
+    m_log.write(QStringLiteral("batidas.txt vazio: o relógio não entregou as marcações"));
+    // Found now, or only while the library wrote: one that fills the disk
+    // and removes what it wrote leaves the space as it was.
+    QString disk = lowSpaceText(freeBytes());
+    if (disk.isEmpty() && m_leastFreeInACall)
+        disk = QStringLiteral("restavam %1 livres na pasta %2 enquanto a biblioteca gravava")
+                   .arg(spokenSize(*m_leastFreeInACall), QDir::toNativeSeparators(m_settings.Caminho));
+    if (!disk.isEmpty())
+        outcome.notice = tell(Notice::Kind::Error,
+                              QStringLiteral("As marcações não puderam ser gravadas neste computador: não há "
+                                             "espaço no disco (%1). O relógio guarda as marcações para a "
+                                             "próxima coleta.")
+                                  .arg(disk));
+}
+
+void CollectionRun::handOver(Outcome &outcome)
+{
     const MergedMarkings merged = m_handover->handOver();
     stepDone(Step::HandedOver);
     // batidas.txt holds it all now.
@@ -303,7 +318,6 @@ CollectionRun::Outcome CollectionRun::collectWithin(ClockLibrary &clock,
     m_log.write(QStringLiteral("batidas.txt com %1 para a folha de pagamento%2")
                     .arg(markingsCount(merged.written),
                          merged.fromEarlier > 0 ? earlierCount(merged.fromEarlier, merged.earlierFiles) : QString()));
-    return outcome;
 }
 
 std::optional<std::int32_t> CollectionRun::callTheLibrary(ClockLibrary &clock,

@@ -110,6 +110,9 @@ private:
     enum class Stage { Created, Started, Refused, AnotherRunning, Begun, Abandoned, NotDelivered, HandedOver, Failed };
 
     Outcome collectWithin(ClockLibrary &clock, const std::function<void(const QString &)> &showStatus);
+    bool takeTheLock(); // false: another run holds it
+    void handOver(Outcome &outcome);
+    void handNothingOver(Outcome &outcome);
     std::optional<std::int32_t> callTheLibrary(ClockLibrary &clock,
                                                const std::function<void(const QString &)> &showStatus);
     Notice tell(Notice::Kind kind, const QString &text);
