@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <new>
@@ -415,13 +416,11 @@ void CollectionRun::finish()
     // it can be: that line is the run's one word on its status.
     if (removes) {
         const QFileInfo entry(record);
-        if (entry.exists() && (!entry.isFile() || entry.isSymLink())) {
+        if (entry.isDir() && !entry.isSymLink()) { // a folder planted under its name
             removes = false;
-            keepTheRecord(IoError(IoError::Action::Remove, QDir::toNativeSeparators(record),
-                                  entry.isDir() ? QStringLiteral("é uma pasta")
-                                                : QStringLiteral("não é um arquivo comum"))
-                              .message(),
-                          status);
+            keepTheRecord(
+                IoError(IoError::Action::Remove, QDir::toNativeSeparators(record), reasonFromErrno(EISDIR)).message(),
+                status);
         }
     }
     m_log.write(QStringLiteral("Fim: código de saída %1").arg(exitCode(status)));
