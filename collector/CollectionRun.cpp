@@ -290,13 +290,15 @@ void CollectionRun::handNothingOver(Outcome &outcome)
     stepDone(Step::HandedOver);
     m_stage = Stage::NotDelivered;
     outcome.kind = Outcome::Kind::NotDelivered;
-    m_log.write(QStringLiteral("batidas.txt vazio: o relógio não entregou as marcações"));
     // Found now, or only while the library wrote: one that fills the disk
     // and removes what it wrote leaves the space as it was.
     QString disk = lowSpaceText(freeBytes());
     if (disk.isEmpty() && m_leastFreeInACall)
         disk = QStringLiteral("restavam %1 livres na pasta %2 enquanto a biblioteca gravava")
                    .arg(spokenSize(*m_leastFreeInACall), QDir::toNativeSeparators(m_settings.Caminho));
+    // The clock may well have sent them: what failed is then this computer's disk.
+    m_log.write(disk.isEmpty() ? QStringLiteral("batidas.txt vazio: o relógio não entregou as marcações")
+                               : QStringLiteral("batidas.txt vazio"));
     if (!disk.isEmpty())
         outcome.notice = tell(Notice::Kind::Error,
                               QStringLiteral("As marcações não puderam ser gravadas neste computador: não há "
