@@ -68,16 +68,16 @@ double seconds(const std::function<void()> &work)
 // How many markings it handed over.
 int collect(const QString &folder, ClockLibrary &clock, const QByteArray &port = {})
 {
+    QFile config(folder + QStringLiteral("Config007.ini"));
+    if (!config.open(QIODevice::WriteOnly) || config.write("127.0.0.1\r\n007\r\n" + port + "\r\n") < 0)
+        qFatal("cannot write the settings");
+    config.close();
     EquipmentSettings settings;
-    settings.Caminho = folder;
-    settings.NumEquip = "007";
-    settings.IP = "127.0.0.1";
-    settings.Porta = port;
-    RunLog log;
-    CollectionRun run(settings, "007", clock, log, CollectionRun::Options{[](int) {}});
-    QDir::setCurrent(folder);
-    const CollectionRun::Outcome outcome = run.collect([](const QString &) {});
-    run.finish(outcome.exitStatus());
+    CollectionRun run(settings, CollectionRun::Options{[](int) {}});
+    if (const auto refused = run.start("7", folder))
+        qFatal("the run did not start: %s", qPrintable(refused->text));
+    const CollectionRun::Outcome outcome = run.collect(clock, [](const QString &) {});
+    run.finish();
     if (outcome.exitStatus() != ExitStatus::kCollected)
         qFatal("the run ended with status %d", exitCode(outcome.exitStatus()));
     return int(outcome.handedOver);

@@ -2,6 +2,10 @@
 
 #include "dll1510/ResultCodes.h"
 
+#include <QLocale>
+
+#include <iterator>
+
 using namespace kronodex;
 
 QString MensagemErroColeta(std::int32_t code)
@@ -27,4 +31,21 @@ QString spokenDuration(std::chrono::milliseconds duration)
     if (seconds >= 60 && seconds % 60 == 0)
         return seconds == 60 ? QStringLiteral("1 minuto") : QStringLiteral("%1 minutos").arg(seconds / 60);
     return seconds == 1 ? QStringLiteral("1 segundo") : QStringLiteral("%1 segundos").arg(seconds);
+}
+
+QString spokenSize(qint64 bytes)
+{
+    const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+    if (bytes < 1024)
+        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(brazil.toString(bytes));
+    static const char *const kUnits[] = {"KB", "MB", "GB", "TB"};
+    double size = static_cast<double>(bytes) / 1024.0;
+    std::size_t unit = 0;
+    // 1023,96 KB would read "1.024 KB": the next unit from there.
+    while (unit + 1 < std::size(kUnits) && size >= 1023.95) {
+        size /= 1024.0;
+        ++unit;
+    }
+    // One decimal where it tells something; none from 10 on.
+    return QStringLiteral("%1 %2").arg(brazil.toString(size, 'f', size < 9.95 ? 1 : 0), QLatin1String(kUnits[unit]));
 }

@@ -11,6 +11,10 @@ QString MensagemErroColeta(std::int32_t code);
 // "10 minutos", "1 segundo": how long the collector waited, in words.
 QString spokenDuration(std::chrono::milliseconds duration);
 
+// "1 byte", "1.023 bytes", "1,5 KB", "292 KB", "1,0 MB": a size as a person
+// reads it, in units of 1024.
+QString spokenSize(qint64 bytes);
+
 // The codes that end the attempts: markings received, or none to collect.
 bool endsCollection(std::int32_t code);
 

@@ -2,16 +2,26 @@
 
 #include "collector/CollectionOutcome.h"
 #include "dll1510/ResultCodes.h"
+#include "shared/Cp1252.h"
 #include "shared/Errors.h"
 #include "shared/HostFiles.h"
 #include "shared/platform/BoundedCall.h"
 #include "shared/platform/FileSystem.h"
+#include "shared/platform/SystemReason.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <iterator>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -20,31 +30,119 @@ constexpr int kPauseAfterCall = 100;
 // Less than this free, and a library or the hand-over that cannot write has
 // found a full disk.
 constexpr qint64 kLowFreeSpace = 1 << 20;
+// How often the free space is looked at while the library writes: a library
+// that fills the disk and removes its part file leaves no trace after the call.
+constexpr int kFreeSpaceLookMs = 5;
 
 QString markingsCount(qint64 count)
 {
     return count == 1 ? QStringLiteral("1 marcação") : QStringLiteral("%1 marcações").arg(count);
 }
 
-// " (1 marcação guardada de coleta anterior)", " (2 marcações guardadas de coletas anteriores)".
-QString earlierCount(qint64 count)
+// " (1 marcação guardada de uma coleta anterior)", " (5 marcações guardadas de 2 coletas anteriores)".
+QString earlierCount(qint64 markings, qint64 collections)
 {
-    return count == 1 ? QStringLiteral(" (1 marcação guardada de coleta anterior)")
-                      : QStringLiteral(" (%1 marcações guardadas de coletas anteriores)").arg(count);
+    const QString kept = markings == 1 ? QStringLiteral("1 marcação guardada")
+                                       : QStringLiteral("%1 marcações guardadas").arg(markings);
+    const QString from = collections <= 1 ? QStringLiteral("de uma coleta anterior")
+                                          : QStringLiteral("de %1 coletas anteriores").arg(collections);
+    return QStringLiteral(" (%1 %2)").arg(kept, from);
 }
 
 QString codeText(std::int32_t code)
 {
     const QString text = MensagemErroColeta(code);
-    return text.isEmpty() ? QStringLiteral("código %1 (código desconhecido)").arg(code)
-                          : QStringLiteral("código %1 (%2)").arg(code).arg(text);
+    return QStringLiteral("código %1 (%2)").arg(code).arg(text.isEmpty() ? QStringLiteral("desconhecido") : text);
 }
+
+// What went wrong, in words, for the error that is being handled.
+QString whatWentWrong()
+{
+    try {
+        throw;
+    } catch (const KronodexError &error) {
+        return error.message();
+    } catch (const std::bad_alloc &) {
+        return QStringLiteral("Não há memória suficiente; a operação foi interrompida.");
+    } catch (const std::system_error &error) {
+        // Its what() is the C library's English; its code has our words.
+        return error.code().category() == std::generic_category()
+                   ? QStringLiteral("Erro inesperado: %1.").arg(reasonFromErrno(error.code().value()))
+                   : QStringLiteral("Erro inesperado.");
+    } catch (...) { // what() of any other is a programmer's English
+        return QStringLiteral("Erro inesperado.");
+    }
+}
+
+// The longest name a run writes for an equipment number, past the number:
+// "batidas<N>.pendentes.<9 digits>.tmp".
+constexpr qsizetype kLongestNamePast = 31;
+// Names have at most 255 bytes on Linux, 255 UTF-16 units on Windows.
+constexpr qsizetype kLongestName = 255;
+
+// Raises when a file name of the run would not fit for this number.
+void checkNamesFit(const QByteArray &equipment)
+{
+    const QString number = cp1252::toUnicode(equipment);
+    const qsizetype longest = kLongestName - kLongestNamePast;
+    if (number.size() > longest || number.toUtf8().size() > longest)
+        throw KronodexError(QStringLiteral("Número do equipamento longo demais: '%1' tem %2 caracteres. Os nomes "
+                                           "dos arquivos da coleta teriam mais de %3 caracteres; use um número de "
+                                           "até %4 caracteres.")
+                                .arg(number)
+                                .arg(number.size())
+                                .arg(kLongestName)
+                                .arg(longest));
+}
+
+// Watches the folder's free space while it lives: the least seen, and
+// whether the space was going at a pace that would have filled the disk
+// before the next look.
+class FreeSpaceWatch {
+public:
+    explicit FreeSpaceWatch(std::function<std::optional<qint64>()> look) : m_look(std::move(look))
+    {
+        sample();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { sample(); });
+        m_timer.start(kFreeSpaceLookMs);
+    }
+    void sample()
+    {
+        const std::optional<qint64> free = m_look();
+        if (!free)
+            return;
+        if (m_last && *m_last > *free)
+            m_fastestFall = std::max(m_fastestFall, *m_last - *free);
+        m_last = free;
+        m_least = std::min(m_least.value_or(*free), *free);
+    }
+    // The least free space seen where it came near the end of the disk.
+    std::optional<qint64> nearlyFull() const
+    {
+        if (!m_least || (*m_least >= kLowFreeSpace && *m_least >= 2 * m_fastestFall))
+            return std::nullopt;
+        return m_least;
+    }
+
+private:
+    std::function<std::optional<qint64>()> m_look;
+    QTimer m_timer;
+    std::optional<qint64> m_last, m_least;
+    qint64 m_fastestFall = 0;
+};
 
 } // namespace
 
 ExitStatus CollectionRun::Outcome::exitStatus() const
 {
-    return kind == Kind::Collected ? ExitStatus::kCollected : ExitStatus::kCollectionFailed;
+    switch (kind) {
+    case Kind::Collected: return ExitStatus::kCollected;
+    case Kind::Failed: return ExitStatus::kCollectorError;
+    case Kind::NotDelivered:
+    case Kind::Abandoned:
+    case Kind::AnotherRunning: break;
+    }
+    return ExitStatus::kCollectionFailed;
 }
 
 QString CollectionRun::Outcome::statusText() const
@@ -53,69 +151,180 @@ QString CollectionRun::Outcome::statusText() const
     return MensagemErroColeta(kind == Kind::Collected && handedOver > 0 ? kronodex::coleta::kRecebido : code);
 }
 
-CollectionRun::CollectionRun(const EquipmentSettings &settings, const QByteArray &equipment, ClockLibrary &clock,
-                             RunLog &log, Options options)
-    : m_settings(settings), m_equipment(equipment), m_clock(clock), m_log(log), m_options(std::move(options)),
-      m_handover(settings.Caminho, equipment)
+CollectionRun::CollectionRun(EquipmentSettings &settings, Options options)
+    : m_settings(settings), m_options(std::move(options))
 {
 }
 
-CollectionRun::Outcome CollectionRun::collect(const std::function<void(const QString &)> &showStatus)
+CollectionRun::Notice CollectionRun::tell(Notice::Kind kind, const QString &text)
 {
-    Outcome outcome;
+    m_log.write((kind == Notice::Kind::Error ? QStringLiteral("Erro: ") : QStringLiteral("Aviso: ")) + text);
+    return {kind, text};
+}
+
+void CollectionRun::stepDone(Step step) const
+{
+    if (m_options.afterStep)
+        m_options.afterStep(step);
+}
+
+std::optional<CollectionRun::Notice> CollectionRun::start(const QByteArray &firstArgument,
+                                                          const QString &executableFolder)
+{
     try {
-        // One collection per folder at a time: two runs would write and hand
-        // over one batidas.txt together. The lock goes with the process.
-        const QString lockPath = m_settings.pathOf(hostfiles::name(hostfiles::kCollectionLock));
-        try {
-            m_lock = ExclusiveLock::tryTake(lockPath);
-        } catch (const ExclusiveLock::Unusable &unusable) {
-            throw IoError(IoError::Action::Open, QDir::toNativeSeparators(lockPath),
-                          unusable.reason +
-                              QStringLiteral(". Este arquivo impede duas coletas ao mesmo tempo nesta pasta: "
-                                             "todos os usuários que fazem a coleta precisam poder lê-lo"));
-        }
-        if (!m_lock) {
-            outcome.kind = Outcome::Kind::AnotherRunning;
-            return outcome;
-        }
-        MarkingHandover::setAsideLeftovers(m_settings.Caminho);
-        m_handover.begin();
-        m_begun = true;
-        const std::optional<std::int32_t> last = callTheLibrary(showStatus);
-        if (!last) {
-            outcome.kind = Outcome::Kind::Abandoned;
-            return outcome;
-        }
-        outcome.code = *last;
-        if (!endsCollection(outcome.code)) {
-            m_handover.handNothingOver();
-            outcome.kind = Outcome::Kind::NotDelivered;
-            m_log.write(QStringLiteral("batidas.txt vazio: o relógio não entregou as marcações"));
-            return outcome;
-        }
-        const MergedMarkings merged = m_handover.handOver();
-        m_handedOver = true;
-        outcome.kind = Outcome::Kind::Collected;
-        outcome.handedOver = merged.written;
-        outcome.setAsideHandedOver = merged.fromEarlier;
-        m_log.write(QStringLiteral("batidas.txt com %1 para a folha de pagamento%2")
-                        .arg(markingsCount(merged.written),
-                             merged.fromEarlier > 0 ? earlierCount(merged.fromEarlier) : QString()));
-        return outcome;
-    } catch (const KronodexError &error) {
-        const QString disk = lowSpaceText();
-        if (disk.isEmpty())
-            throw;
-        // The system's reason may have said so already: the free space is what it adds.
-        const QString full = QStringLiteral("não há espaço no disco");
-        throw KronodexError(error.message() + (error.message().contains(full)
-                                                   ? QStringLiteral(" (%1)").arg(disk)
-                                                   : QStringLiteral(" (%1: %2)").arg(full, disk)));
+        m_settings.Caminho = executableFolder;
+        // Open first: a run that cannot start says why there too.
+        m_log.open(m_settings.Caminho, QStringLiteral("RecKronodex"));
+        // The clock library writes its file relative to the current directory:
+        // anywhere else, its markings would be looked for where they are not.
+        if (!platform::setCurrentDirectory(m_settings.Caminho))
+            throw IoError(IoError::Action::EnterFolder, QDir::toNativeSeparators(m_settings.Caminho),
+                          lastSystemReason());
+        m_settings.NumEquip = equipmentNumberFromText(firstArgument);
+        m_equipment = m_settings.NumEquip;
+        m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
+        m_log.setSubject(QStringLiteral("equipamento ") + cp1252::toUnicode(m_equipment));
+        m_log.write(QStringLiteral("Início da coleta"));
+        checkNamesFit(m_equipment);
+        ConfigLer(m_settings, ConfigReadMode::ClearAll);
+        m_handover = std::make_unique<MarkingHandover>(m_settings.Caminho, m_equipment);
+        m_stage = Stage::Started;
+        return std::nullopt;
+    } catch (...) {
+        m_stage = Stage::Refused;
+        return tell(Notice::Kind::Error, whatWentWrong());
     }
 }
 
-std::optional<std::int32_t> CollectionRun::callTheLibrary(const std::function<void(const QString &)> &showStatus)
+CollectionRun::Notice CollectionRun::refuse(const QByteArray &firstArgument, const QString &executableFolder,
+                                            const QString &why)
+{
+    m_stage = Stage::Refused;
+    QString subject;
+    try {
+        subject = QStringLiteral("equipamento ") + cp1252::toUnicode(equipmentNumberFromText(firstArgument));
+    } catch (const KronodexError &) {
+        // An argument no run would take: the lines go without it.
+    }
+    m_log.open(executableFolder, QStringLiteral("RecKronodex"), subject);
+    return tell(Notice::Kind::Error, why);
+}
+
+CollectionRun::Outcome CollectionRun::collect(ClockLibrary &clock,
+                                              const std::function<void(const QString &)> &showStatus)
+{
+    try {
+        return collectWithin(clock, showStatus);
+    } catch (...) {
+        m_stage = Stage::Failed;
+        QString why = whatWentWrong();
+        if (const QString disk = lowSpaceText(freeBytes()); !disk.isEmpty()) {
+            // The system's reason may have said so already: the free space is what it adds.
+            const QString full = QStringLiteral("não há espaço no disco");
+            why += why.contains(full) ? QStringLiteral(" (%1)").arg(disk) : QStringLiteral(" (%1: %2)").arg(full, disk);
+        }
+        Outcome outcome;
+        outcome.kind = Outcome::Kind::Failed;
+        outcome.notice = tell(Notice::Kind::Error, why);
+        return outcome;
+    }
+}
+
+CollectionRun::Outcome CollectionRun::collectWithin(ClockLibrary &clock,
+                                                    const std::function<void(const QString &)> &showStatus)
+{
+    if (m_stage != Stage::Started)
+        throw std::logic_error("a run collects once, after it started");
+    Outcome outcome;
+    if (!takeTheLock()) {
+        m_stage = Stage::AnotherRunning;
+        outcome.kind = Outcome::Kind::AnotherRunning;
+        outcome.notice = tell(Notice::Kind::Warning, QStringLiteral("Outra coleta está em andamento nesta pasta"));
+        return outcome;
+    }
+    stepDone(Step::Locked);
+    MarkingHandover::setAsideLeftovers(m_settings.Caminho);
+    stepDone(Step::LeftoversSetAside);
+    m_handover->begin();
+    m_stage = Stage::Begun;
+    stepDone(Step::Begun);
+    const std::optional<std::int32_t> last = callTheLibrary(clock, showStatus);
+    if (!last) {
+        m_stage = Stage::Abandoned;
+        outcome.kind = Outcome::Kind::Abandoned;
+        outcome.notice = tell(Notice::Kind::Error,
+                              QStringLiteral("A biblioteca do relógio não respondeu em %1; a coleta foi interrompida. "
+                                             "O relógio guarda as marcações para a próxima coleta.")
+                                  .arg(spokenDuration(m_options.callBound)));
+        return outcome;
+    }
+    outcome.code = *last;
+    if (endsCollection(outcome.code))
+        handOver(outcome);
+    else
+        handNothingOver(outcome);
+    return outcome;
+}
+
+bool CollectionRun::takeTheLock()
+{
+    // One collection per folder at a time: two runs would write and hand
+    // over one batidas.txt together. The lock goes with the process.
+    const QString lockPath = m_settings.pathOf(hostfiles::name(hostfiles::kCollectionLock));
+    try {
+        m_lock = ExclusiveLock::tryTake(lockPath);
+    } catch (const ExclusiveLock::Unusable &unusable) {
+        // Only rights can be mended by whoever reads this.
+        const QString advice = unusable.accessDenied
+                                   ? QStringLiteral(". Este arquivo impede duas coletas ao mesmo tempo nesta pasta: "
+                                                    "todos os usuários que fazem a coleta precisam poder lê-lo.")
+                                   : QString();
+        throw IoError(IoError::Action::Open, QDir::toNativeSeparators(lockPath), unusable.reason + advice);
+    }
+    return m_lock != nullptr;
+}
+
+void CollectionRun::handNothingOver(Outcome &outcome)
+{
+    m_handover->handNothingOver();
+    stepDone(Step::HandedOver);
+    m_stage = Stage::NotDelivered;
+    outcome.kind = Outcome::Kind::NotDelivered;
+    // Found now, or only while the library wrote: one that fills the disk
+    // and removes what it wrote leaves the space as it was.
+    QString disk = lowSpaceText(freeBytes());
+    if (disk.isEmpty() && m_leastFreeInACall)
+        disk = QStringLiteral("restavam %1 livres na pasta %2 enquanto a biblioteca gravava")
+                   .arg(spokenSize(*m_leastFreeInACall), QDir::toNativeSeparators(m_settings.Caminho));
+    // The clock may well have sent them: what failed is then this computer's disk.
+    m_log.write(disk.isEmpty() ? QStringLiteral("batidas.txt vazio: o relógio não entregou as marcações")
+                               : QStringLiteral("batidas.txt vazio"));
+    if (!disk.isEmpty())
+        outcome.notice = tell(Notice::Kind::Error,
+                              QStringLiteral("As marcações não puderam ser gravadas neste computador: não há "
+                                             "espaço no disco (%1). O relógio guarda as marcações para a "
+                                             "próxima coleta.")
+                                  .arg(disk));
+}
+
+void CollectionRun::handOver(Outcome &outcome)
+{
+    const MergedMarkings merged = m_handover->handOver();
+    stepDone(Step::HandedOver);
+    // batidas.txt holds it all now.
+    m_handover->removeSetAside();
+    stepDone(Step::SetAsideRemoved);
+    m_stage = Stage::HandedOver;
+    outcome.kind = Outcome::Kind::Collected;
+    outcome.handedOver = merged.written;
+    outcome.setAsideHandedOver = merged.fromEarlier;
+    m_log.write(QStringLiteral("batidas.txt com %1 para a folha de pagamento%2")
+                    .arg(markingsCount(merged.written),
+                         merged.fromEarlier > 0 ? earlierCount(merged.fromEarlier, merged.earlierFiles) : QString()));
+}
+
+std::optional<std::int32_t> CollectionRun::callTheLibrary(ClockLibrary &clock,
+                                                          const std::function<void(const QString &)> &showStatus)
 {
     showStatus(QStringLiteral("Recebendo Marcações"));
     std::int32_t code = 0;
@@ -128,12 +337,20 @@ std::optional<std::int32_t> CollectionRun::callTheLibrary(const std::function<vo
         const QByteArray port = m_settings.Porta;
         QElapsedTimer took;
         took.start();
-        // A maker's library may never return: the run ends all the same.
-        const std::optional<std::int32_t> answer = platform::callWithin(
-            [clock = &m_clock, host, port] { return clock->coletaMarcacao(host, port, hostfiles::kMarkings, "N"); },
-            m_options.callBound);
+        std::optional<std::int32_t> answer;
+        {
+            const FreeSpaceWatch watch([this] { return freeBytes(); });
+            // A maker's library may never return: the run ends all the same.
+            answer = platform::callWithin(
+                [library = &clock, host, port] {
+                    return library->coletaMarcacao(host, port, hostfiles::kMarkings, "N");
+                },
+                m_options.callBound);
+            if (answer && !endsCollection(*answer))
+                if (const std::optional<qint64> least = watch.nearlyFull())
+                    m_leastFreeInACall = std::min(m_leastFreeInACall.value_or(*least), *least);
+        }
         if (!answer) {
-            m_abandonedCall = true;
             m_log.write(QStringLiteral("Tentativa %1 de %2: a biblioteca do relógio não respondeu em %3")
                             .arg(attempt)
                             .arg(kMaxAttempts)
@@ -143,7 +360,8 @@ std::optional<std::int32_t> CollectionRun::callTheLibrary(const std::function<vo
         code = *answer;
         // Whatever it answered, what it wrote is this number's: set aside now,
         // before another call can write over it.
-        const bool wrote = m_handover.setAsideWhatTheLibraryWrote();
+        const bool wrote = m_handover->setAsideWhatTheLibraryWrote();
+        stepDone(Step::Called);
         m_log.write(QStringLiteral("Tentativa %1 de %2: %3, %4 s%5")
                         .arg(attempt)
                         .arg(kMaxAttempts)
@@ -159,44 +377,82 @@ std::optional<std::int32_t> CollectionRun::callTheLibrary(const std::function<vo
     return code;
 }
 
-void CollectionRun::finish(ExitStatus status)
+ExitStatus CollectionRun::statusOfStage() const
 {
-    if (status == ExitStatus::kCollected && m_handedOver)
-        m_handover.removeSetAside(); // batidas.txt holds it all
-    m_log.write(QStringLiteral("Fim: status %1").arg(exitCode(status)));
-    std::fflush(nullptr); // nothing of ours may wait after the last step
-    // The last step. Not while a call given up on may still write, nor after
-    // an error that may have left the library's file where it was.
-    const bool settled = m_begun && !m_abandonedCall &&
-                         (status == ExitStatus::kCollected ? m_handedOver
-                                                           : status == ExitStatus::kCollectionFailed && !m_handedOver);
-    if (settled && !m_handover.removeRecord()) {
-        // The markings will come again: no success to report.
-        status = ExitStatus::kCollectorError;
-        const QString why =
-            QStringLiteral(
-                "O arquivo coleta%1.andamento não pôde ser excluído; as marcações desta coleta virão de novo "
-                "na próxima coleta deste relógio")
-                .arg(QString::fromLatin1(m_equipment));
-        m_log.write(why);
-        m_log.write(QStringLiteral("Fim: status %1").arg(exitCode(status)));
-        std::fprintf(stderr, "RecKronodex: %s\n", why.toLocal8Bit().constData());
+    switch (m_stage) {
+    case Stage::HandedOver: return ExitStatus::kCollected;
+    case Stage::Started: // ended before it knew: the markings did not arrive
+    case Stage::Begun:
+    case Stage::AnotherRunning:
+    case Stage::Abandoned:
+    case Stage::NotDelivered: return ExitStatus::kCollectionFailed;
+    case Stage::Created:
+    case Stage::Refused:
+    case Stage::Failed: break;
     }
+    return ExitStatus::kCollectorError;
+}
+
+void CollectionRun::keepTheRecord(const QString &why, ExitStatus &status)
+{
+    // The markings will come again: no success to report.
+    status = ExitStatus::kCollectorError;
+    const QString text = why + QStringLiteral(". As marcações desta coleta virão de novo na próxima coleta deste "
+                                              "relógio.");
+    tell(Notice::Kind::Error, text);
+    std::fprintf(stderr, "RecKronodex: %s\n", text.toLocal8Bit().constData());
+}
+
+void CollectionRun::finish()
+{
+    if (m_exitStatus)
+        return;
+    ExitStatus status = statusOfStage();
+    // The last step removes the record. Not while a call given up on may
+    // still write, nor after an error that may have left the library's file
+    // where it was.
+    const bool settled = m_stage == Stage::HandedOver || m_stage == Stage::NotDelivered;
+    const QString record = m_handover ? m_handover->recordPath() : QString();
+    bool removes = settled;
+    // What would keep the record is known before the log's last line, where
+    // it can be: that line is the run's one word on its status.
+    if (removes) {
+        const QFileInfo entry(record);
+        if (entry.isDir() && !entry.isSymLink()) { // a folder planted under its name
+            removes = false;
+            keepTheRecord(
+                IoError(IoError::Action::Remove, QDir::toNativeSeparators(record), reasonFromErrno(EISDIR)).message(),
+                status);
+        }
+    }
+    m_log.write(QStringLiteral("Fim: código de saída %1").arg(exitCode(status)));
+    stepDone(Step::LastLineWritten);
+    std::fflush(nullptr); // nothing of ours may wait after the last step
+    if (removes) {
+        QFile file(record);
+        if (!file.exists() || file.remove())
+            stepDone(Step::RecordRemoved);
+        else // the system refused what nothing foretold: said after the last line
+            keepTheRecord(IoError::of(IoError::Action::Remove, file).message(), status);
+    }
+    m_exitStatus = status;
     if (m_options.endProcess)
         m_options.endProcess(exitCode(status));
     // Where the process goes on, the next run may start; not while a call
     // given up on may still write.
-    if (!m_abandonedCall)
+    if (m_stage != Stage::Abandoned)
         m_lock.reset();
 }
 
-QString CollectionRun::lowSpaceText() const
+std::optional<qint64> CollectionRun::freeBytes() const
 {
-    const std::optional<qint64> free = filesystem::freeBytes(m_settings.Caminho);
+    return m_options.freeSpace ? m_options.freeSpace(m_settings.Caminho) : filesystem::freeBytes(m_settings.Caminho);
+}
+
+QString CollectionRun::lowSpaceText(std::optional<qint64> free) const
+{
     if (!free || *free >= kLowFreeSpace)
         return {};
     return QStringLiteral("restam %1 livres na pasta %2")
-        .arg(QLocale(QLocale::Portuguese, QLocale::Brazil)
-                 .formattedDataSize(*free, 1, QLocale::DataSizeTraditionalFormat),
-             QDir::toNativeSeparators(m_settings.Caminho));
+        .arg(spokenSize(*free), QDir::toNativeSeparators(m_settings.Caminho));
 }

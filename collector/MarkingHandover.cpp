@@ -210,6 +210,7 @@ MergedMarkings MarkingHandover::handOver()
             else
                 ++sources.earlierCount;
         }
+    const qsizetype earlierFiles = sources.earlierCount;
     mergeWhatWouldOpenTooMany(sources);
     if (!firstOfAll) { // no marking at all: what a host has had stays as it is
         handNothingOver();
@@ -228,7 +229,8 @@ MergedMarkings MarkingHandover::handOver()
     // host may empty or rewrite that one in place.
     AtomicFileWriter out(markingsPath(m_folder), m_folder + hostfiles::name(hostfiles::kMarkingsWork));
     AtomicFileWriter delivered(newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"));
-    const MergedMarkings merged = mergeMarkings(sources, out, &delivered, forgetBelow);
+    MergedMarkings merged = mergeMarkings(sources, out, &delivered, forgetBelow);
+    merged.earlierFiles = earlierFiles;
     // Lost with the power, the list can only make a marking come again.
     delivered.commit(AtomicFileWriter::Durability::Cached);
     out.commit();

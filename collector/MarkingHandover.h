@@ -54,9 +54,10 @@ public:
     // The last step of a run whose markings are all set aside or handed over.
     // False when the record stays.
     bool removeRecord() noexcept;
+    // The record that a collection of this number is under way.
+    QString recordPath() const;
 
 private:
-    QString recordPath() const;
     QString deliveredPath() const;     // what a host has had since the clock's mark last moved
     QString newDeliveredPath() const;  // the same after this run, until it reports
     QStringList setAsideFiles() const; // in the order they were set aside

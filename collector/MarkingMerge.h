@@ -16,9 +16,10 @@ struct MarkingSources {
 };
 
 struct MergedMarkings {
-    qint64 written = 0;     // marking lines written
-    qint64 fromEarlier = 0; // how many of them came from the earlier files
-    bool inOrder = true;    // false: the files came as they are
+    qint64 written = 0;      // marking lines written
+    qint64 fromEarlier = 0;  // how many of them came from the earlier files
+    qint64 earlierFiles = 0; // the earlier files with markings (MarkingHandover: before any merge of its own)
+    bool inOrder = true;     // false: the files came as they are
 };
 
 // Writes to out the marking lines (collector/MarkingLine.h) of sources.files, each ended

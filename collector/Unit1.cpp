@@ -1,39 +1,18 @@
 #include "collector/Unit1.h"
 
-#include "collector/CollectionOutcome.h"
-#include "shared/Cp1252.h"
-#include "shared/Errors.h"
-#include "shared/HostFiles.h"
 #include "shared/platform/Platform.h"
-#include "shared/platform/SystemReason.h"
 #include "shared/ui/Dialogs.h"
-#include "shared/ui/TopLevelHandler.h"
 #include "shared/ui/WindowPlacement.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
-constexpr int kOutcomeShownFor = 2000;
-
-QString boxLabel(dialogs::Kind kind)
-{
-    switch (kind) {
-    case dialogs::Kind::Error: return QStringLiteral("Erro: ");
-    case dialogs::Kind::Warning: return QStringLiteral("Aviso: ");
-    case dialogs::Kind::Message: break;
-    }
-    return QStringLiteral("Mensagem: ");
-}
-} // namespace
-
 TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, const QString &executableFolder,
                ClockLibrary &clock, CollectionRun::Options options, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_settings(settings), m_clock(clock), m_options(std::move(options)),
+    : QWidget(parent, Qt::Window), m_clock(clock), m_run(settings, std::move(options)),
       Label3(new QLabel(QStringLiteral("Status"), this)),
       Label2(new QLabel(QStringLiteral("Aguarde, processando..."), this)),
       lblNUM(new QLabel(QStringLiteral("0"), this)), ProgressBar1(new QProgressBar(this)),
@@ -70,31 +49,17 @@ TForm1::TForm1(EquipmentSettings &settings, const QByteArray &firstArgument, con
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
     ui::centerOnScreen(this);
-    // Every box's text goes to the log too, for whoever asks what happened.
-    dialogs::setTranscript([this](dialogs::Kind kind, const QString &text) { m_log.write(boxLabel(kind) + text); });
-    m_startupFailed = !runHandler(nullptr, [&] { FormCreate(firstArgument, executableFolder); });
-    if (m_startupFailed)
-        m_log.write(QStringLiteral("Fim: status %1").arg(exitCode(ExitStatus::kCollectorError)));
+    FormCreate(firstArgument, executableFolder);
 }
-
-TForm1::~TForm1() { dialogs::setTranscript({}); }
 
 void TForm1::FormCreate(const QByteArray &firstArgument, const QString &executableFolder)
 {
-    m_settings.Caminho = executableFolder;
-    // Open first: a run that cannot start says why there too.
-    m_log.open(m_settings.Caminho, QStringLiteral("RecKronodex"));
-    // The clock library writes its file relative to the current directory:
-    // anywhere else, its markings would be looked for where they are not.
-    if (!platform::setCurrentDirectory(m_settings.Caminho))
-        throw IoError(IoError::Action::EnterFolder, QDir::toNativeSeparators(m_settings.Caminho), lastSystemReason());
-    m_settings.NumEquip = equipmentNumberFromText(firstArgument);
-    const QByteArray equipment = m_settings.NumEquip; // the settings file may give another; this one names the run
-    m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
-    m_log.setSubject(QStringLiteral("equipamento ") + cp1252::toUnicode(equipment));
-    m_log.write(QStringLiteral("Início da coleta"));
-    ConfigLer(m_settings, ConfigReadMode::ClearAll);
-    m_run = std::make_unique<CollectionRun>(m_settings, equipment, m_clock, m_log, m_options);
+    if (const std::optional<CollectionRun::Notice> refused = m_run.start(firstArgument, executableFolder)) {
+        m_startupFailed = true;
+        showNotice(*refused);
+        m_run.finish();
+        return;
+    }
     Timer1->start();
 }
 
@@ -108,43 +73,27 @@ void TForm1::Button1Click()
 {
     // Kept at 0 for the look of the bar: the run shows no progress, only that it is busy.
     ProgressBar1->setMinimum(0);
-    std::optional<CollectionRun::Outcome> outcome;
-    if (!runHandler(this, [&] { outcome = m_run->collect([this](const QString &text) { showStatus(text); }); })) {
-        finish(ExitStatus::kCollectorError); // unattended: nobody would close a window left open
-        return;
-    }
-    showOutcome(*outcome);
+    showOutcome(m_run.collect(m_clock, [this](const QString &text) { showStatus(text); }));
 }
 
 void TForm1::showOutcome(const CollectionRun::Outcome &outcome)
 {
-    using Kind = CollectionRun::Outcome::Kind;
-    switch (outcome.kind) {
-    case Kind::AnotherRunning: // touches nothing: the other run is collecting
-        dialogs::show(this, dialogs::Kind::Warning, QStringLiteral("Outra coleta está em andamento nesta pasta"));
-        break;
-    case Kind::Abandoned:
-        dialogs::show(this, dialogs::Kind::Error,
-                      QStringLiteral("A biblioteca do relógio não respondeu em %1; a coleta foi interrompida. "
-                                     "O relógio guarda as marcações para a próxima coleta.")
-                          .arg(spokenDuration(m_options.callBound)));
-        break;
-    case Kind::NotDelivered:
-    case Kind::Collected:
+    if (outcome.showsStatus()) {
         showStatus(outcome.statusText());
         platform::processPendingMessages();
-        if (m_options.pause)
-            m_options.pause(kOutcomeShownFor);
-        if (outcome.kind == Kind::NotDelivered) {
-            const QString disk = m_run->lowSpaceText();
-            if (!disk.isEmpty())
-                dialogs::show(
-                    this, dialogs::Kind::Error,
-                    QStringLiteral("O relógio não entregou as marcações: não há espaço no disco (%1).").arg(disk));
-        }
-        break;
+        if (m_run.options().pause)
+            m_run.options().pause(static_cast<int>(m_run.options().outcomeShownFor.count()));
     }
-    finish(outcome.exitStatus());
+    if (outcome.notice)
+        showNotice(*outcome.notice);
+    finish(); // unattended: nobody would close a window left open
+}
+
+void TForm1::showNotice(const CollectionRun::Notice &notice)
+{
+    dialogs::show(this,
+                  notice.kind == CollectionRun::Notice::Kind::Warning ? dialogs::Kind::Warning : dialogs::Kind::Error,
+                  notice.text);
 }
 
 void TForm1::showStatus(const QString &text)
@@ -158,11 +107,8 @@ void TForm1::showStatus(const QString &text)
     Label2->setText(text);
 }
 
-void TForm1::finish(ExitStatus status)
+void TForm1::finish()
 {
-    // A status-0 run that cannot complete ends with status 2, and its markings come again.
-    if (!runHandler(this, [&] { m_run->finish(status); }))
-        m_run->finish(status = ExitStatus::kCollectorError);
-    m_exitStatus = status;
-    QCoreApplication::exit(exitCode(status));
+    m_run.finish();
+    QCoreApplication::exit(exitCode(m_run.exitStatus().value_or(ExitStatus::kCollectorError)));
 }

@@ -5,25 +5,34 @@
 #include "shared/platform/ExclusiveLock.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int kLockWaitMs = 2000;
 constexpr int kLockRetryMs = 10;
 
-// The log's turn, waited for a moment: the system lets go of it when a run
-// ends, however it ends. Nothing when it cannot be had.
-std::unique_ptr<ExclusiveLock> takeTurn(const QString &path)
+// The log's turn, waited for while waitMs lasts (what is waited is taken
+// from it): the system lets go of it when a run ends, however it ends.
+// Nothing when it cannot be had.
+std::unique_ptr<ExclusiveLock> takeTurn(const QString &path, qint64 &waitMs)
 {
     try {
-        for (int waited = 0;; waited += kLockRetryMs) {
-            if (auto turn = ExclusiveLock::tryTake(path))
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            if (auto turn = ExclusiveLock::tryTake(path)) {
+                waitMs = std::max<qint64>(0, waitMs - waited.elapsed());
                 return turn;
-            if (waited >= kLockWaitMs)
+            }
+            if (waited.elapsed() >= waitMs) {
+                waitMs = 0;
                 return nullptr;
+            }
             QThread::msleep(kLockRetryMs);
         }
     } catch (...) {
@@ -95,10 +104,10 @@ void RunLog::write(const QString &event)
     const QByteArray line = cp1252::fromUnicode(stamp + m_subject + text).left(int(kFileBytes / 2)) + "\r\n";
 
     // Runs that overlap (a scheduler's) take turns: the size, a roll-over and
-    // the line are one step.
-    const auto turn = takeTurn(m_path + QStringLiteral(".lck"));
-    if (!turn)
-        return;
+    // the line are one step. A turn that does not come within what is left
+    // of the log's wait: the line goes without it, whole in one append, so
+    // none is lost to a process that keeps the lock.
+    [[maybe_unused]] const auto turn = takeTurn(m_path + QStringLiteral(".lck"), m_waitLeftMs);
     const QFileInfo current(m_path), older(m_olderPath);
     if (!writable(current))
         return;

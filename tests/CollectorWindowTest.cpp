@@ -1,10 +1,10 @@
-// The collector's window, offscreen, with a scripted clock.
+// The collector's window, offscreen, with a scripted clock: what it adds to
+// the run (its texts, its two seconds, its boxes, its start by itself).
 
 #include "collector/CollectionOutcome.h"
 #include "collector/CollectorProgram.h"
 #include "collector/Unit1.h"
 #include "shared/platform/ExclusiveLock.h"
-#include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"
 #include "tests/support/ScriptedClock.h"
@@ -25,16 +25,26 @@ class CollectorWindow : public ::testing::Test {
 protected:
     TestFolder folder;
     ScriptedClock clock;
-    RecordedPauses pauses;
     DialogRecorder boxes;
     EquipmentSettings settings;
     std::unique_ptr<TForm1> window;
-    CurrentDirectory restoredAfterwards; // the windows move it to the folder
+    CurrentDirectory restoredAfterwards; // the run moves it to the folder
+    QStringList events;                  // pauses and boxes, in their order
 
-    void open(const QByteArray &argument = "7")
+    void SetUp() override
     {
-        window = std::make_unique<TForm1>(settings, argument, folder.path(), clock,
-                                          CollectionRun::Options{pauses.function()});
+        folder.write("Config007.ini", "10.1.1.5\r\n007\r\n7510\r\n");
+        dialogs::setHook([this](dialogs::Kind kind, const QString &text) {
+            boxes.boxes.append({kind, text});
+            events.append(QStringLiteral("box"));
+        });
+    }
+
+    void open(CollectionRun::Options options = CollectionRun::Options{})
+    {
+        if (!options.pause)
+            options.pause = [this](int ms) { events.append(QString::number(ms)); };
+        window = std::make_unique<TForm1>(settings, "7", folder.path(), clock, std::move(options));
         window->show();
     }
     // The timer's work, without waiting for it (and without it firing again meanwhile).
@@ -44,138 +54,52 @@ protected:
         window->findChild<QPushButton *>("Button1")->click();
     }
     QString status() const { return window->findChild<QLabel *>("Label2")->text(); }
-    QByteArrayList collectCall(const QByteArray &host, const QByteArray &port) const
-    {
-        return {"coletaMarcacao", host, port, "batidas.txt", "N"};
-    }
 };
 
 } // namespace
 
-TEST_F(CollectorWindow, nothingToCollectMakesOneCall)
+// The outcome shows whole, for the outcome's two seconds (or what the
+// options say), and the window reads the calls' status meanwhile.
+TEST_F(CollectorWindow, theOutcomeShowsWholeForItsTwoSeconds)
 {
-    folder.write("Config007.ini", "10.1.1.5\r\n007\r\n7510\r\n");
-    clock.codes = {8};
-    open();
-    run();
-    EXPECT_EQ(clock.calls, QList<QByteArrayList>{collectCall("10.1.1.5", "7510")});
-    EXPECT_EQ(status(), QStringLiteral("Não existem marcações a serem coletadas"));
-    const auto *label = window->findChild<QLabel *>("Label2");
-    EXPECT_LE(label->fontMetrics().horizontalAdvance(status()), label->width()); // shown whole
-    EXPECT_EQ(pauses.milliseconds, (QList<int>{100, 2000}));
-    EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollected));
-}
-
-// While another run holds the folder's lock, a run touches nothing (no call,
-// no filter) and says why; the lock file it leaves behind blocks no one.
-TEST_F(CollectorWindow, anotherRunInTheFolderIsWaitedForByNoOne)
-{
-    folder.write("Config007.ini", "10.1.1.5\r\n007\r\n7510\r\n");
-    const QByteArray unfiltered = "000000000116122026\r\n000000002316122026080012012345672\r\n";
-    folder.write("batidas.txt", unfiltered);
-    clock.codes = {8};
-    {
-        const auto otherRun = ExclusiveLock::tryTake(folder.file("coleta.lock"));
-        ASSERT_TRUE(otherRun);
-        open();
-        run();
-        EXPECT_TRUE(clock.calls.isEmpty());
-        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Outra coleta está em andamento nesta pasta")});
-        EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollectionFailed));
-        EXPECT_EQ(folder.read("batidas.txt"), unfiltered);
-    }
-    ASSERT_TRUE(folder.exists("coleta.lock"));
-    open();
-    run();
-    EXPECT_EQ(clock.calls.size(), 1);
-    EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollected));
-    EXPECT_TRUE(ExclusiveLock::tryTake(folder.file("coleta.lock"))); // let go at the end of the run
-}
-
-struct AttemptCase {
-    const char *name;
-    QList<std::int32_t> codes;
-    int calls;
-    QString text;
-    ExitStatus exitStatus;
-};
-
-// Names the case in test listings instead of dumping its bytes.
-KRONODEX_NAMED_CASE(AttemptCase)
-
-class CollectorAttempts : public CollectorWindow, public ::testing::WithParamInterface<AttemptCase> {};
-
-TEST_P(CollectorAttempts, retryUntilReceivedOrNothingOrSixCalls)
-{
-    const AttemptCase &c = GetParam();
-    folder.write("Config007.ini", "10.1.1.5\r\n007\r\n7510\r\n");
-    clock.codes = c.codes;
-    clock.fallbackCode = c.codes.last();
+    clock.codes = {4, 8};
     QStringList shownDuringCalls;
     clock.duringCall = [&] { shownDuringCalls << status(); };
     open();
     run();
-    EXPECT_EQ(clock.calls.size(), c.calls);
-    EXPECT_EQ(status(), c.text);
-    EXPECT_EQ(window->exitStatus(), std::optional(c.exitStatus));
-    EXPECT_EQ(shownDuringCalls, QStringList(c.calls, QStringLiteral("Recebendo Marcações")));
-    EXPECT_EQ(pauses.milliseconds.count(100), c.calls);
+    EXPECT_EQ(shownDuringCalls, QStringList(2, QStringLiteral("Recebendo Marcações")));
+    EXPECT_EQ(status(), QStringLiteral("Não existem marcações a serem coletadas"));
+    const auto *label = window->findChild<QLabel *>("Label2");
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(status()), label->width()); // shown whole
+    EXPECT_EQ(events, (QStringList{"100", "100", "2000"}));
+    EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollected));
+    EXPECT_TRUE(boxes.boxes.isEmpty());
+
+    events.clear();
+    CollectionRun::Options shorter;
+    shorter.outcomeShownFor = std::chrono::milliseconds(50);
+    clock.codes = {8};
+    open(std::move(shorter));
+    run();
+    EXPECT_EQ(events, (QStringList{"100", "50"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, CollectorAttempts,
-    ::testing::Values(
-        AttemptCase{
-            "disconnectedSixTimes", {4}, 6, QStringLiteral("Relógio Desconectado"), ExitStatus::kCollectionFailed},
-        AttemptCase{"receivedOnTheThird", {6, 6, 7}, 3, QStringLiteral("Recebido com sucesso"), ExitStatus::kCollected},
-        AttemptCase{"nothingAfterAFailure",
-                    {4, 8},
-                    2,
-                    QStringLiteral("Não existem marcações a serem coletadas"),
-                    ExitStatus::kCollected},
-        AttemptCase{"unknownCodeClearsTheLabel", {99}, 6, QString(), ExitStatus::kCollectionFailed},
-        AttemptCase{
-            "lastCodeIsShown", {4, 4, 4, 4, 4, 6}, 6, QStringLiteral("Sem resposta"), ExitStatus::kCollectionFailed}),
-    CaseName());
-
-TEST_F(CollectorWindow, hostFallsBackToTheEquipmentNumberOfTheFile)
+// While another run holds the folder's lock, the window says why and shows
+// no outcome.
+TEST_F(CollectorWindow, anotherRunInTheFolderIsShownInABox)
 {
-    folder.write("Config007.ini", "\r\n012\r\n\r\n");
-    clock.codes = {7};
+    const auto otherRun = ExclusiveLock::tryTake(folder.file("coleta.lock"));
+    ASSERT_TRUE(otherRun);
     open();
     run();
-    EXPECT_EQ(clock.calls.value(0), collectCall("012", ""));
-}
-
-TEST_F(CollectorWindow, withoutSettingsEverythingIsEmpty)
-{
-    clock.codes = {4};
-    clock.fallbackCode = 4;
-    open();
-    run();
-    EXPECT_EQ(settings.ArquivoConfig, QStringLiteral("Config007.ini"));
-    EXPECT_EQ(clock.calls.value(0), collectCall("", ""));
-}
-
-TEST_F(CollectorWindow, equipmentNumberIsTakenAsText)
-{
-    open("0012");
-    EXPECT_EQ(settings.ArquivoConfig, QStringLiteral("Config0012.ini"));
-    EXPECT_EQ(QDir(QDir::currentPath()).canonicalPath(), QDir(folder.path()).canonicalPath());
-}
-
-// A host that reads batidas.txt after every run never books the markings of
-// an earlier run, of this clock or another, as this one's.
-TEST_F(CollectorWindow, aFailedCollectionLeavesAnEmptyFile)
-{
-    folder.write("batidas.txt", "000000000116122026\r\n000000002316122026080012012345672\r\n");
-    clock.fallbackCode = 6;
-    open();
-    run();
-    EXPECT_EQ(folder.read("batidas.txt"), "");
+    EXPECT_TRUE(clock.calls.isEmpty());
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Outra coleta está em andamento nesta pasta")});
+    EXPECT_EQ(status(), QStringLiteral("Aguarde, processando..."));
+    EXPECT_EQ(events, QStringList{"box"});
     EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollectionFailed));
 }
 
+// A hand-over that cannot be written: its box, and no outcome shown.
 TEST_F(CollectorWindow, aHandOverThatCannotBeWrittenIsShownAndTheMarkingsComeLater)
 {
     const QByteArray marking = "000000002316122026080012012345672\r\n";
@@ -185,8 +109,9 @@ TEST_F(CollectorWindow, aHandOverThatCannotBeWrittenIsShownAndTheMarkingsComeLat
     open();
     run();
     ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_EQ(boxes.boxes[0].first, dialogs::Kind::Error);
+    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("batidas.tmp"))) << boxes.texts()[0].toStdString();
     EXPECT_EQ(status(), QStringLiteral("Recebendo Marcações")); // the outcome is not shown
+    EXPECT_EQ(events, (QStringList{"100", "box"}));
     EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollectorError));
 
     ASSERT_TRUE(QDir(folder.file("batidas.tmp")).removeRecursively());
@@ -196,6 +121,22 @@ TEST_F(CollectorWindow, aHandOverThatCannotBeWrittenIsShownAndTheMarkingsComeLat
     run();
     EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollected));
     EXPECT_EQ(folder.read("batidas.txt"), marking);
+}
+
+// A full disk: the outcome for its two seconds, then the box that names the disk.
+TEST_F(CollectorWindow, aFullDiskIsShownAfterTheOutcome)
+{
+    clock.fallbackCode = 6;
+    CollectionRun::Options full;
+    full.freeSpace = [](const QString &) { return std::optional<qint64>(1 << 10); };
+    open(std::move(full));
+    run();
+    EXPECT_EQ(status(), QStringLiteral("Sem resposta"));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].contains(QStringLiteral("não há espaço no disco (restam 1,0 KB livres na pasta ")))
+        << boxes.texts()[0].toStdString();
+    EXPECT_EQ(events.mid(6), (QStringList{"2000", "box"}));
+    EXPECT_EQ(window->exitStatus(), std::optional(ExitStatus::kCollectionFailed));
 }
 
 TEST_F(CollectorWindow, runStartsByItselfAboutASecondAfterCreation)
@@ -228,7 +169,11 @@ TEST(CollectorProgram, refusedArgumentEndsWithoutTouchingClockOrFiles)
         EXPECT_EQ(boxes.boxes.size(), 1);
         EXPECT_EQ(folder.entries(), (QStringList{"RecKronodex.log", "RecKronodex.log.lck"})); // the log says why
         EXPECT_TRUE(folder.read("RecKronodex.log").contains("Erro: N\xfamero do equipamento inv\xe1lido"));
-        EXPECT_TRUE(folder.read("RecKronodex.log").endsWith("Fim: status 2\r\n"));
+        EXPECT_TRUE(folder.read("RecKronodex.log")
+                        .endsWith("Fim: c\xf3"
+                                  "digo de sa\xed"
+                                  "da 2\r\n"));
+        EXPECT_EQ(folder.read("RecKronodex.log").count("Fim:"), 1);
     }
 }
 
@@ -266,6 +211,27 @@ TEST(CollectorProgram, refusedSettingsFileEndsWithoutTouchingClockOrFiles)
         EXPECT_EQ(folder.read("batidas.txt"), "000000001300000000000000000000000\r\n");
         EXPECT_EQ(folder.entries(),
                   (QStringList{"Config007.ini", "RecKronodex.log", "RecKronodex.log.lck", "batidas.txt"}));
-        EXPECT_TRUE(folder.read("RecKronodex.log").endsWith("Fim: status 2\r\n"));
+        EXPECT_TRUE(folder.read("RecKronodex.log")
+                        .endsWith("Fim: c\xf3"
+                                  "digo de sa\xed"
+                                  "da 2\r\n"));
     }
+}
+
+// A clock library that cannot be used: the collector's way of saying why,
+// with one last line in the log.
+TEST(CollectorProgram, anUnusableLibraryIsReportedWithOneLastLine)
+{
+    CurrentDirectory restoredAfterwards;
+    TestFolder folder;
+    DialogRecorder boxes;
+    EXPECT_EQ(reportUnusableClockLibrary({"RecKronodex", "7"}, folder.path(), QStringLiteral("sem biblioteca")),
+              exitCode(ExitStatus::kCollectorError));
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("sem biblioteca")});
+    const QByteArray log = folder.read("RecKronodex.log");
+    EXPECT_TRUE(log.contains("equipamento 007: Erro: sem biblioteca\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("Fim: c\xf3"
+                             "digo de sa\xed"
+                             "da 2\r\n"));
+    EXPECT_EQ(log.count("Fim:"), 1);
 }

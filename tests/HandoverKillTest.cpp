@@ -269,7 +269,10 @@ TEST_F(CollectorRuns, theLastStepIsTheProcesssLastAct)
                              lines[at].contains("O_CREAT") || lines[at].contains("ftruncate") ||
                              lines[at].contains(" write("))
                     << lines[at].toStdString();
-            EXPECT_TRUE(suite.read("RecKronodex.log").endsWith("Fim: status 0\r\n"));
+            EXPECT_TRUE(suite.read("RecKronodex.log")
+                            .endsWith("Fim: c\xf3"
+                                      "digo de sa\xed"
+                                      "da 0\r\n"));
             QFile::remove(trace);
         }
         EXPECT_LT(shortestGap, 0.001) << shortestLines.toStdString();

@@ -1,10 +1,9 @@
 // Markings the clock library handed over reach the host in a status-0 run of
 // their own equipment number, whatever became of the runs in between: the
-// collector's window, offscreen, with a scripted clock that writes batidas.txt.
+// collector's run, with a scripted clock that writes batidas.txt.
 
 #include "collector/CollectionOutcome.h"
 #include "collector/MarkingHandover.h"
-#include "collector/Unit1.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/CurrentDirectory.h"
 #include "tests/support/DialogRecorder.h"
@@ -12,13 +11,11 @@
 #include "tests/support/ScriptedClock.h"
 #include "tests/support/TestFolder.h"
 #include "tests/support/TimeBounds.h"
+#include "tests/support/WholeRun.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QPushButton>
-#include <QTimer>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -83,12 +80,18 @@ protected:
             if (!clock.codes.isEmpty() && clock.codes.first() == 7)
                 folder.write("batidas.txt", delivered);
         };
+        const WholeRun run = collect(equipment, clock);
+        return {run.status, run.outcome.statusText()};
+    }
+
+    // One whole run of equipment with clock, pauses counted, not slept.
+    WholeRun collect(const QByteArray &equipment, ClockLibrary &clock,
+                     CollectionRun::Options options = CollectionRun::Options{})
+    {
         RecordedPauses pauses;
-        EquipmentSettings settings;
-        TForm1 window(settings, equipment, folder.path(), clock, CollectionRun::Options{pauses.function()});
-        window.findChild<QTimer *>("Timer1")->stop();
-        window.findChild<QPushButton *>("Button1")->click();
-        return {window.exitStatus(), window.findChild<QLabel *>("Label2")->text()};
+        if (!options.pause)
+            options.pause = pauses.function();
+        return runTheCollector(folder.path(), equipment, clock, std::move(options));
     }
 
     // A run of equipment killed after the library's 7, before it could end:
@@ -208,10 +211,14 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
     EXPECT_TRUE(has("batidas.txt com 1 marca\xe7\xe3o para a folha de pagamento\r\n"));
     EXPECT_TRUE(has("batidas.txt com 2 marca\xe7\xf5"
                     "es para a folha de pagamento\r\n"));
-    EXPECT_TRUE(has("Fim: status 0"));
+    EXPECT_TRUE(has("Fim: c\xf3"
+                    "digo de sa\xed"
+                    "da 0\r\n"));
     EXPECT_TRUE(has("Tentativa 6 de 6: c\xf3"
                     "digo 4 (Rel\xf3gio Desconectado)"));
-    EXPECT_TRUE(has("Fim: status 1"));
+    EXPECT_TRUE(has("Fim: c\xf3"
+                    "digo de sa\xed"
+                    "da 1\r\n"));
 
     killedAfterDelivery("007", afd({marking(9)}));
     EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
@@ -219,10 +226,19 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
     EXPECT_EQ(runCollector("7", {7}, afd({marking(12)})).first, ExitStatus::kCollected);
     const QByteArray later = folder.read("RecKronodex.log");
     EXPECT_TRUE(later.contains("batidas.txt com 1 marca\xe7\xe3o para a folha de pagamento "
-                               "(1 marca\xe7\xe3o guardada de coleta anterior)\r\n"));
+                               "(1 marca\xe7\xe3o guardada de uma coleta anterior)\r\n"));
     EXPECT_TRUE(later.contains("batidas.txt com 3 marca\xe7\xf5"
                                "es para a folha de pagamento (2 marca\xe7\xf5"
-                               "es guardadas de coletas anteriores)\r\n"));
+                               "es guardadas de uma coleta anterior)\r\n"));
+
+    killedAfterDelivery("007", afd({marking(13)}));
+    MarkingHandover::setAsideLeftovers(folder.path());
+    killedAfterDelivery("007", afd({marking(14)}));
+    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
+    EXPECT_TRUE(folder.read("RecKronodex.log")
+                    .contains("batidas.txt com 2 marca\xe7\xf5"
+                              "es para a folha de pagamento (2 marca\xe7\xf5"
+                              "es guardadas de 2 coletas anteriores)\r\n"));
 }
 
 // When what was set aside cannot be removed at the end (here a folder stands
@@ -284,12 +300,7 @@ protected:
                 folder.write("batidas.txt", calls[made].writes);
             ++made;
         };
-        RecordedPauses pauses;
-        EquipmentSettings settings;
-        TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
-        window.findChild<QTimer *>("Timer1")->stop();
-        window.findChild<QPushButton *>("Button1")->click();
-        return window.exitStatus();
+        return collect("7", clock).status;
     }
 };
 
@@ -464,19 +475,14 @@ TEST_F(Handover, aRunThatCouldNotRemoveWhatItSetAsideReportsNothingAsHad)
     clock.fallbackCode = 4;
     clock.duringCall = [&] { folder.write("batidas.txt", afd({marking(2), marking(3)})); };
     bool held = false;
-    EquipmentSettings settings;
-    {
-        TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{[&](int) {
-                          if (!held && QFile::exists(setAside))
-                              held = setImmutable(setAside, true);
-                      }});
-        window.findChild<QTimer *>("Timer1")->stop();
-        window.findChild<QPushButton *>("Button1")->click();
-        if (!held)
-            GTEST_SKIP() << "no file here can be made one that cannot be removed";
-        setImmutable(setAside, false);
-        ASSERT_EQ(window.exitStatus(), std::optional<ExitStatus>(ExitStatus::kCollectorError));
-    }
+    const WholeRun run = collect("7", clock, CollectionRun::Options{[&](int) {
+                                     if (!held && QFile::exists(setAside))
+                                         held = setImmutable(setAside, true);
+                                 }});
+    if (!held)
+        GTEST_SKIP() << "no file here can be made one that cannot be removed";
+    setImmutable(setAside, false);
+    ASSERT_EQ(run.status, std::optional<ExitStatus>(ExitStatus::kCollectorError));
     EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
 }
@@ -491,12 +497,7 @@ TEST_F(Handover, manySetAsideFilesAreHandedOverWithinTheOpenFileLimit)
         ScriptedClock clock;
         clock.fallbackCode = 4;
         clock.duringCall = [&] { folder.write("batidas.txt", ""); };
-        RecordedPauses pauses;
-        EquipmentSettings settings;
-        TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
-        window.findChild<QTimer *>("Timer1")->stop();
-        window.findChild<QPushButton *>("Button1")->click();
-        ASSERT_EQ(window.exitStatus(), std::optional<ExitStatus>(ExitStatus::kCollectionFailed));
+        ASSERT_EQ(collect("7", clock).status, std::optional<ExitStatus>(ExitStatus::kCollectionFailed));
     }
     rlimit was{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &was), 0);
@@ -568,13 +569,8 @@ TEST_F(Handover, nothingNewCostsNothingThatGrowsWithTheLastHandOver)
     ScriptedClock clock;
     clock.codes = {8};
     clock.duringCall = [&] { folder.write("batidas.txt", afd({})); };
-    RecordedPauses pauses;
-    EquipmentSettings settings;
     const FileSizeLimit small(16 << 10);
-    TForm1 window(settings, "7", folder.path(), clock, CollectionRun::Options{pauses.function()});
-    window.findChild<QTimer *>("Timer1")->stop();
-    window.findChild<QPushButton *>("Button1")->click();
-    EXPECT_EQ(window.exitStatus(), std::optional<ExitStatus>(ExitStatus::kCollected))
+    EXPECT_EQ(collect("7", clock).status, std::optional<ExitStatus>(ExitStatus::kCollected))
         << folder.read("RecKronodex.log").right(300).toStdString();
     EXPECT_EQ(folder.read("batidas.txt"), "");
 }

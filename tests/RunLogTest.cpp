@@ -1,7 +1,9 @@
 #include "shared/RunLog.h"
+#include "shared/platform/ExclusiveLock.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -71,4 +73,26 @@ TEST(RunLog, whatStandsInTheWayNeitherBreaksTheBoundNorIsWrittenThrough)
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.file("RecKronodex.log")).constData(), 0600), 0);
     log.write(QStringLiteral("Início da coleta")); // returns: nobody reads the pipe
 #endif
+}
+
+// Another process that keeps the log's lock neither drops a line nor holds a
+// run back for more than a moment over all its lines.
+TEST(RunLog, aLogHeldByAnotherGetsEveryLineAtMostASecondLate)
+{
+    TestFolder folder;
+    const auto other = ExclusiveLock::tryTake(folder.file("RecKronodex.log.lck"));
+    ASSERT_TRUE(other);
+    RunLog log;
+    log.open(folder.path(), QStringLiteral("RecKronodex"), QStringLiteral("equipamento 007"));
+    QElapsedTimer took;
+    took.start();
+    for (int i = 0; i < 5; ++i)
+        log.write(QStringLiteral("linha %1").arg(i));
+    EXPECT_LT(took.elapsed(), RunLog::kMostWaitMs + 500);
+    EXPECT_GE(took.elapsed(), RunLog::kMostWaitMs - 50); // the turn was waited for first
+    const QByteArray written = folder.read("RecKronodex.log");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(written.contains("equipamento 007: linha " + QByteArray::number(i) + "\r\n"))
+            << written.toStdString();
+    EXPECT_EQ(written.count("\r\n"), 5);
 }

@@ -5,10 +5,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -32,7 +33,14 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
         const DWORD error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
             return nullptr;
-        throw Unusable(reasonFromWindowsError(error));
+        // Windows refuses to open a folder as a file with "access denied":
+        // no right of the user's would mend that.
+        const DWORD attributes = ::GetFileAttributesW(
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()));
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            throw Unusable(reasonFromErrno(EISDIR), false);
+        throw Unusable(reasonFromWindowsError(error), error == ERROR_ACCESS_DENIED);
     }
     return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(reinterpret_cast<std::intptr_t>(file)));
 }
@@ -54,8 +62,10 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
     // Another user's file is read-only to us, and a lock needs no more.
     if (fd < 0 && errno == EACCES)
         fd = openLockFile(O_RDONLY);
-    if (fd < 0)
-        throw Unusable(reasonFromErrno(errno));
+    if (fd < 0) {
+        const int error = errno;
+        throw Unusable(reasonFromErrno(error), error == EACCES || error == EPERM);
+    }
     int locked;
     while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
@@ -64,7 +74,7 @@ std::unique_ptr<ExclusiveLock> ExclusiveLock::tryTake(const QString &path)
         ::close(fd);
         if (error == EWOULDBLOCK)
             return nullptr;
-        throw Unusable(reasonFromErrno(error));
+        throw Unusable(reasonFromErrno(error), error == EACCES || error == EPERM);
     }
     return std::unique_ptr<ExclusiveLock>(new ExclusiveLock(fd));
 }

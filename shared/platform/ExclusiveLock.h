@@ -18,9 +18,10 @@ public:
 
     // Why a lock file cannot be used at all (not that another holds it).
     struct Unusable : std::exception {
-        explicit Unusable(QString why) : reason(std::move(why)) {}
+        Unusable(QString why, bool denied) : reason(std::move(why)), accessDenied(denied) {}
         const char *what() const noexcept override { return "lock file unusable"; }
-        QString reason; // in Portuguese, as the system gave it
+        QString reason;    // in Portuguese, as the system gave it
+        bool accessDenied; // the user's rights on the file stood in the way
     };
 
     // Takes the lock on path, creating the file when needed, without waiting:
