@@ -338,6 +338,53 @@ TEST(ClockStore, keepsItsLayoutForLife)
     EXPECT_EQ(readAll(folder.file("1510/afd.txt")).size(), 87u + 2); // untouched
 }
 
+// A clock knows its employer and employees from their records, in either
+// layout, as they were registered and when it starts again: the header names
+// the employer, an excluded employee punches no more, an included one is
+// altered by a repeated inclusion.
+TEST(ClockStore, readsItsEmployerAndEmployeesBackFromTheirRecords)
+{
+    const auto filled = [](const std::string &text, std::size_t width, char fill) {
+        return fill == '0' ? std::string(width - text.size(), '0') + text
+                           : text + std::string(width - text.size(), ' ');
+    };
+    for (const afd::Layout layout : {afd::Layout::P1510, afd::Layout::P671}) {
+        const bool p671 = layout == afd::Layout::P671;
+        const std::string kept = p671 ? "39053344705" : kPis, gone = p671 ? "05185738502" : "12345678900";
+        for (const afd::Employer &employer : {afd::Employer{"1", "11222333000181", "123456789012", "Padaria", "Rua A"},
+                                              afd::Employer{"2", "12345678909", "", "Ana", "Rua B"}}) {
+            SCOPED_TRACE(std::string(p671 ? "671 " : "1510 ") + employer.identifier);
+            // The header's employer: type, identifier, CEI (a CNO field of 14 at 671), name.
+            const std::string cei = p671 ? (employer.cei.empty() ? std::string(14, ' ') : "00" + employer.cei)
+                                         : filled(employer.cei, 12, '0');
+            const std::string named = "0000000001" + employer.type + filled(employer.identifier, 14, '0') + cei +
+                                      filled(employer.companyName, 150, ' ');
+            TestFolder folder;
+            const std::string data = folder.file("relogio").toStdString();
+            {
+                ClockStore store(data, layout);
+                ASSERT_EQ(store.registerEmployer(employer), 15);
+                ASSERT_EQ(store.registerEmployee('I', kept, "Jos\xe9"), 13);
+                ASSERT_EQ(store.registerEmployee('I', gone, "Maria"), 13);
+                ASSERT_EQ(store.registerEmployee('A', kept, "Jos\xe9 Silva"), 13);
+                ASSERT_EQ(store.registerEmployee('E', gone, "Maria"), 13);
+                EXPECT_EQ(store.collect(false, 1 << 20)->header.substr(0, named.size()), named);
+            }
+            ClockStore store(data);
+            EXPECT_EQ(store.collect(false, 1 << 20)->header.substr(0, named.size()), named);
+            EXPECT_EQ(store.punch(gone, std::nullopt, 1), 1);
+            EXPECT_EQ(store.registerEmployee('A', gone, "Maria"), 1) << "nobody to alter";
+            ASSERT_EQ(store.punch(kept, std::nullopt, 1), 0);
+            ASSERT_EQ(store.registerEmployee('I', kept, "Jos\xe9"), 13);
+            const std::string afd = streamed(store, *store.collect(false, 1 << 20));
+            const std::size_t trailer = afd.rfind("\r\n", afd.size() - 3) + 2;
+            const std::size_t last = afd.rfind("\r\n", trailer - 3) + 2;
+            EXPECT_EQ(afd.substr(last + 9, 1), "5");
+            EXPECT_EQ(afd.substr(last + (p671 ? 34 : 22), 1), "A") << "a repeated inclusion alters";
+        }
+    }
+}
+
 TEST(Crc16, isModbusInBothTheClockAndTheReader)
 {
     EXPECT_EQ(afd::crcText("123456789"), "4B37");

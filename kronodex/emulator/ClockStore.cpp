@@ -87,6 +87,17 @@ bool withinClockRange(std::time_t moment)
     return moment >= earliest && moment <= latestClockTime();
 }
 
+// Where the fields a clock reads back lie in each layout (1-based): the
+// employer's (type 2) and the employee's (type 5, whose 12 positions hold a 0
+// and the 11 digits: those are read).
+struct RecordFields {
+    std::size_t employerType, identifier, cei, companyName, address; // 1, 14, 12, 150 and 100 positions
+    std::size_t operation, employee, employeeName;                   // 1, 11 and 52 positions
+};
+// The 671 layout's CNO field (64 to 77) holds the CEI's 12 digits after two zeros.
+constexpr RecordFields kFields1510{23, 24, 38, 50, 200, 23, 25, 36};
+constexpr RecordFields kFields671{49, 50, 66, 78, 228, 35, 37, 48};
+
 // The longest record line of a layout (a type 2 with its CR LF).
 std::uint64_t longestRecordLine(afd::Layout layout) { return afd::recordLength(layout, '2') + 2; }
 constexpr std::int64_t kMaxOffset = 10000LL * 366 * 86400;
@@ -256,58 +267,26 @@ void ClockStore::noteRecord(std::uint64_t offset, std::string_view record)
 
 void ClockStore::apply(std::string_view record)
 {
-    if (m_layout == afd::Layout::P671) {
-        applyRecord671(record);
-        return;
-    }
+    const RecordFields &fields = m_layout == afd::Layout::P671 ? kFields671 : kFields1510;
     switch (afd::typeOf(record)) {
     case '2': {
         afd::Employer employer;
-        employer.type = afd::field(record, 23, 1);
-        employer.identifier = afd::field(record, 24, 14);
+        employer.type = afd::field(record, fields.employerType, 1);
+        employer.identifier = afd::field(record, fields.identifier, 14);
         if (employer.type == "2")
-            employer.identifier = employer.identifier.substr(3);
-        employer.cei = afd::field(record, 38, 12);
-        employer.companyName = afd::field(record, 50, 150);
-        employer.address = afd::field(record, 200, 100);
+            employer.identifier = employer.identifier.substr(3); // a CPF, zero-filled
+        employer.cei = afd::field(record, fields.cei, 12);
+        employer.companyName = afd::field(record, fields.companyName, 150);
+        employer.address = afd::field(record, fields.address, 100);
         m_employer = employer;
         break;
     }
     case '5': {
-        const std::string pis = afd::field(record, 24, 12).substr(1);
-        if (afd::field(record, 23, 1) == "E")
-            m_employees.erase(pis);
+        const std::string employee = afd::field(record, fields.employee, 11);
+        if (afd::field(record, fields.operation, 1) == "E")
+            m_employees.erase(employee);
         else
-            m_employees[pis] = afd::field(record, 36, 52);
-        break;
-    }
-    default: break;
-    }
-}
-
-void ClockStore::applyRecord671(std::string_view record)
-{
-    switch (afd::typeOf(record)) {
-    case '2': {
-        afd::Employer employer;
-        employer.type = afd::field(record, 49, 1);
-        employer.identifier = afd::field(record, 50, 14);
-        if (employer.type == "2")
-            employer.identifier = employer.identifier.substr(3);
-        employer.cei = afd::field(record, 64, 14);
-        if (!employer.cei.empty())
-            employer.cei = employer.cei.substr(2);
-        employer.companyName = afd::field(record, 78, 150);
-        employer.address = afd::field(record, 228, 100);
-        m_employer = employer;
-        break;
-    }
-    case '5': {
-        const std::string cpf = afd::field(record, 36, 12).substr(1);
-        if (afd::field(record, 35, 1) == "E")
-            m_employees.erase(cpf);
-        else
-            m_employees[cpf] = afd::field(record, 48, 52);
+            m_employees[employee] = afd::field(record, fields.employeeName, 52);
         break;
     }
     default: break;

@@ -115,7 +115,6 @@ private:
     std::time_t stampAt(std::optional<std::time_t> at) const;
     void appendRecords(const std::string &bytes, std::uint64_t count); // throws when the disk refuses
     void apply(std::string_view record);
-    void applyRecord671(std::string_view record);
     void noteRecord(std::uint64_t offset, std::string_view record);
     Located locate(std::uint64_t nsr) const; // record nsr (1 to m_count) and where it starts
 
