@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <stdexcept>
 #include <string>
@@ -172,14 +173,32 @@ std::vector<std::time_t> markingTimes(ClockStore &store)
     return times;
 }
 
+// The machine's time zone set to tz (a TZ value) for as long as it lives.
+class MachineZone {
+public:
+    explicit MachineZone(const char *tz) : m_saved(qgetenv("TZ"))
+    {
+        qputenv("TZ", tz);
+        tzset();
+    }
+    ~MachineZone()
+    {
+        m_saved.isNull() ? qunsetenv("TZ") : qputenv("TZ", m_saved);
+        tzset();
+    }
+    MachineZone(const MachineZone &) = delete;
+    MachineZone &operator=(const MachineZone &) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
 } // namespace
 
 TEST(ClockStore, stampsNeverGoBackWhenTheMachinesZoneChangesHour)
 {
-    const QByteArray zone = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
     {
+        const MachineZone berlin("Europe/Berlin");
         TestFolder folder;
         ClockStore store(folder.file("relogio").toStdString());
         ASSERT_EQ(store.registerEmployee('I', kPis, "Nome"), 13);
@@ -192,8 +211,95 @@ TEST(ClockStore, stampsNeverGoBackWhenTheMachinesZoneChangesHour)
         for (std::size_t i = 1; i < times.size(); ++i)
             ASSERT_EQ(times[i] - times[i - 1], 60) << afd::dateTime(times[i]);
     }
-    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
-    tzset();
+}
+
+namespace {
+
+// A time of an AFD as a reader of its layout finds it: the record's type, the
+// clock's time it shows and, in the 671 layout, the zone written beside it.
+struct Stamp {
+    char type;
+    std::time_t wall;
+    std::string zone;
+};
+
+std::vector<Stamp> stampsOf(const std::string &afd, bool p671)
+{
+    std::vector<Stamp> stamps;
+    const auto take = [&](char type, const std::string &text) {
+        // 671: "AAAA-MM-ddThh:mm:00-0300"; 1510: "DDMMAAAAHHMM".
+        const std::string compact = p671 ? text.substr(8, 2) + text.substr(5, 2) + text.substr(0, 4) +
+                                               text.substr(11, 2) + text.substr(14, 2)
+                                         : text;
+        Stamp stamp{type, 0, p671 ? text.substr(19) : std::string()};
+        EXPECT_TRUE(afd::parseDateTime(compact, stamp.wall)) << text;
+        stamps.push_back(stamp);
+    };
+    const std::size_t width = p671 ? 24 : 12;
+    for (std::size_t at = 0, end; (end = afd.find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = afd.substr(at, end - at);
+        if (line.rfind("999999999", 0) == 0) // the trailer
+            continue;
+        if (line[9] == '1')
+            take('1', line.substr(p671 ? 226 : 220, width)); // the generation
+        else
+            take(line[9], line.substr(10, width));
+        if (line[9] == '4')
+            take('=', line.substr(10 + width, width)); // the time the adjustment set
+    }
+    return stamps;
+}
+
+} // namespace
+
+// Every stamp of either layout is the clock's own time in its zone: the zone
+// it was made with, or else the machine's. The 671 layout writes that zone
+// beside every time. A clock in Brasília on a machine kept in UTC stamps a
+// marking punched at 01:01 UTC 22:01, the evening before.
+TEST(ClockStore, everyStampIsTheClocksTimeInItsZone)
+{
+    struct Case {
+        const char *name;
+        const char *machine; // TZ
+        std::optional<afd::Zone> asked;
+        int minutes;
+        const char *written;
+    } cases[] = {
+        {"brasiliaOnAMachineInUtc", "UTC0", afd::Zone{-180}, -180, "-0300"},
+        {"theMachinesUtc", "UTC0", std::nullopt, 0, "+0000"},
+        {"kolkataOnAMachineInBrasilia", "BRT3", afd::Zone{330}, 330, "+0530"},
+        {"theMachinesManaus", "AMT4", std::nullopt, -240, "-0400"},
+    };
+    for (const Case &c : cases)
+        for (const afd::Layout layout : {afd::Layout::P1510, afd::Layout::P671}) {
+            const bool p671 = layout == afd::Layout::P671;
+            SCOPED_TRACE(std::string(c.name) + (p671 ? " 671" : " 1510"));
+            const MachineZone machine(c.machine);
+            TestFolder folder;
+            ClockStore store(folder.file("relogio").toStdString(), layout, c.asked);
+            EXPECT_EQ(store.zone().minutes, c.minutes);
+            const std::string employee = p671 ? "05185738502" : kPis;
+            const std::time_t shift = std::time_t{c.minutes} * 60,
+                              from = afd::startOfMinute(std::time(nullptr) + shift);
+            store.recordEvent("02");
+            ASSERT_EQ(store.registerEmployee('I', employee, "Nome"), 13);
+            ASSERT_EQ(store.punch(employee, std::nullopt, 1), 0);
+            const std::time_t set = from - 2 * 86400;
+            ASSERT_EQ(store.adjust(set), 0);
+            const std::string afd = streamed(store, *store.collect(false, 1 << 20));
+            const std::time_t to = afd::startOfMinute(std::time(nullptr) + shift);
+
+            const std::vector<Stamp> stamps = stampsOf(afd, p671);
+            ASSERT_EQ(stamps.size(), p671 ? 6u : 5u) << afd;
+            for (const Stamp &stamp : stamps) {
+                EXPECT_EQ(stamp.zone, p671 ? c.written : "") << stamp.type;
+                if (stamp.type == '=' || stamp.type == '1') // the time set, and the header made after it
+                    EXPECT_EQ(stamp.wall, set) << stamp.type;
+                else
+                    EXPECT_TRUE(stamp.wall >= from && stamp.wall <= to)
+                        << stamp.type << ": " << afd::dateTime(stamp.wall) << ", not " << afd::dateTime(from);
+            }
+        }
 }
 #endif
 
@@ -382,6 +488,56 @@ TEST(ClockStore, readsItsEmployerAndEmployeesBackFromTheirRecords)
             EXPECT_EQ(afd.substr(last + 9, 1), "5");
             EXPECT_EQ(afd.substr(last + (p671 ? 34 : 22), 1), "A") << "a repeated inclusion alters";
         }
+    }
+}
+
+// A clock's zone is set when it is made: one that has stamped nothing takes
+// another (and that zone's time), one with records keeps its own. A folder of
+// a clock from before clocks had zones goes on with the time it had, in the
+// zone its records were stamped in: -03:00, which its 671 records named, or
+// the computer's, whose time a 1510 clock showed.
+TEST(ClockStore, keepsItsZoneOnceItHasRecords)
+{
+    TestFolder folder;
+    const std::string data = folder.file("relogio").toStdString();
+    {
+        ClockStore made(data, std::nullopt, afd::Zone{330});
+    }
+    {
+        ClockStore store(data, std::nullopt, afd::kBrasilia);
+        EXPECT_EQ(store.zone(), afd::kBrasilia);
+        EXPECT_LE(std::abs(store.clockTime() - (std::time(nullptr) - 3 * 3600)), 5);
+        ASSERT_EQ(store.registerEmployee('I', kPis, "Nome"), 13);
+    }
+    EXPECT_EQ(readAll(folder.file("relogio/fuso.txt")), "-03:00\n");
+    EXPECT_EQ(ClockStore(data).zone(), afd::kBrasilia);
+    EXPECT_EQ(ClockStore(data, std::nullopt, afd::kBrasilia).zone(), afd::kBrasilia);
+    EXPECT_THROW(ClockStore(data, std::nullopt, afd::Zone{-240}), std::runtime_error);
+    folder.write("relogio/fuso.txt", "-03:00 horas\n");
+    EXPECT_THROW(ClockStore{data}, std::runtime_error);
+
+    for (const afd::Layout layout : {afd::Layout::P1510, afd::Layout::P671}) {
+        const bool p671 = layout == afd::Layout::P671;
+        SCOPED_TRACE(p671 ? "671" : "1510");
+        TestFolder earlier;
+        QDir(earlier.path()).mkpath(QStringLiteral("relogio"));
+        const std::string employee = p671 ? "05185738502" : kPis;
+        earlier.write("relogio/afd.txt",
+                      QByteArray::fromStdString(afd::employeeRecord({layout, afd::kBrasilia}, 1, moment("010120260800"),
+                                                                    'I', employee, "Nome") +
+                                                "\r\n"));
+        if (p671)
+            earlier.write("relogio/portaria.txt", "671\n");
+        earlier.write("relogio/relogio.txt", "3600 0\n"); // an hour ahead of UTC
+        ClockStore store(earlier.file("relogio").toStdString());
+        EXPECT_EQ(store.zone(), p671 ? afd::kBrasilia : afd::machineZone());
+        EXPECT_LE(std::abs(store.clockTime() - (std::time(nullptr) + 3600)), 5) << "its time goes on";
+        ASSERT_EQ(store.punch(employee, std::nullopt, 1), 0);
+        const std::string afd = streamed(store, *store.collect(false, 1 << 20));
+        if (p671) {
+            EXPECT_EQ(afd.substr(afd.find("\r\n000000002") + 2 + 29, 5), "-0300");
+        }
+        EXPECT_EQ(readAll(earlier.file("relogio/fuso.txt")), afd::zoneText(store.zone()) + "\n");
     }
 }
 

@@ -22,6 +22,7 @@ const char *const kMarkFile = "coletado.txt";
 const char *const kClockFile = "relogio.txt";   // ClockStore::ClockFile
 const char *const kLockFile = "relogio.lock";   // held while a clock or a seed works on the folder
 const char *const kLayoutFile = "portaria.txt"; // "671": a 671 clock; none (or "1510"): a 1510 one
+const char *const kZoneFile = "fuso.txt";       // the clock's zone, "-03:00"
 constexpr std::uint64_t kIndexStep = 4096;      // records between two index entries
 constexpr std::size_t kChunk = 1 << 20;         // bytes read from disk at a time
 constexpr std::uint64_t kPunchBatch = 65536;    // markings written, and flushed, at a time
@@ -104,7 +105,7 @@ constexpr std::int64_t kMaxOffset = 10000LL * 366 * 86400;
 
 } // namespace
 
-ClockStore::ClockStore(std::string folder, std::optional<afd::Layout> layout)
+ClockStore::ClockStore(std::string folder, std::optional<afd::Layout> layout, std::optional<afd::Zone> zone)
     : m_folder(folder.empty() ? std::string(".") : std::move(folder)), m_recordsPath(m_folder + "/" + kRecordsFile)
 {
     if (!storefiles::makeFolder(m_folder))
@@ -113,6 +114,7 @@ ClockStore::ClockStore(std::string folder, std::optional<afd::Layout> layout)
     if (!m_lock.take(m_folder + "/" + kLockFile))
         throw std::runtime_error("a pasta " + m_folder + " está em uso por outro SimKronodex, ou não pode ser gravada");
     loadLayout(layout);
+    loadZone(zone);
     load();
 }
 
@@ -136,6 +138,34 @@ void ClockStore::loadLayout(std::optional<afd::Layout> wanted)
         throw std::runtime_error("o relógio em " + m_folder + " é da Portaria " + name(m_layout) +
                                  " e continua assim: para um relógio da Portaria " + name(*wanted) +
                                  ", use outra pasta");
+}
+
+void ClockStore::loadZone(std::optional<afd::Zone> wanted)
+{
+    const std::string path = m_folder + "/" + kZoneFile;
+    const std::string text = readSmallFile(path);
+    std::optional<afd::Zone> kept;
+    if (!text.empty()) {
+        kept = text.back() == '\n' ? afd::parseZone(std::string_view(text).substr(0, text.size() - 1)) : std::nullopt;
+        if (!kept)
+            throw std::runtime_error("fuso inválido em " + path + " (por exemplo, -03:00)");
+    }
+    const auto size = storefiles::sizeOf(m_recordsPath);
+    if (size && *size > 0) {
+        // Records without the file are a clock's from before clocks had a
+        // zone: a 1510 one showed the computer's time, a 671 one labelled
+        // every time -0300. Each goes on as it was.
+        m_zone = kept.value_or(m_layout == afd::Layout::P671 ? afd::kBrasilia : afd::machineZone());
+        if (wanted && *wanted != m_zone)
+            throw std::runtime_error("o relógio em " + m_folder + " está no fuso " + afd::zoneText(m_zone) +
+                                     " e continua assim: para um relógio no fuso " + afd::zoneText(*wanted) +
+                                     ", use outra pasta");
+    } else {
+        // Nothing is stamped yet: the clock takes the zone it is given.
+        m_zone = wanted.value_or(kept.value_or(afd::machineZone()));
+    }
+    if (kept != m_zone && !writeWholeFile(path, path + ".tmp", afd::zoneText(m_zone) + "\n"))
+        throw systemError("não foi possível gravar " + path);
 }
 
 void ClockStore::load()
@@ -165,14 +195,15 @@ void ClockStore::load()
     if (m_count > 0 && !afd::clockTimeAfter(m_layout, m_lastRecord, m_lastStamp))
         throw std::runtime_error("registro sem data e hora válidas em " + m_recordsPath);
 
-    // A new clock shows the machine's local time, and keeps it as its own.
-    m_offset = clockFile ? clockFile->offset : afd::machineWallTime() - std::time(nullptr);
+    // A new clock shows its zone's time, and keeps it as its own; one
+    // without records has never been adjusted.
+    m_offset = clockFile && m_count > 0 ? clockFile->offset : std::int64_t{m_zone.minutes} * 60;
     m_offset += adjusted;
     if (clockFile)
         m_adjustedNsr = std::max(m_adjustedNsr, clockFile->nsr);
     if (!withinClockRange(static_cast<std::time_t>(std::time(nullptr) + m_offset)))
         throw std::runtime_error("hora do relógio inválida em " + m_folder + "/" + kClockFile);
-    if ((!clockFile || adjusted != 0) && !saveClockFile())
+    if ((!clockFile || m_offset != clockFile->offset) && !saveClockFile())
         throw systemError("não foi possível gravar " + m_folder + "/" + kClockFile);
 
     std::uint64_t mark = 0;
@@ -317,7 +348,7 @@ void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
 std::int32_t ClockStore::registerEmployer(const afd::Employer &employer, std::optional<std::time_t> at)
 {
     std::lock_guard lock(m_mutex);
-    appendRecords(afd::employerRecord(m_layout, m_count + 1, stampAt(at), employer) + "\r\n", 1);
+    appendRecords(afd::employerRecord(format(), m_count + 1, stampAt(at), employer) + "\r\n", 1);
     return empresa::kAceito;
 }
 
@@ -330,7 +361,7 @@ std::int32_t ClockStore::registerEmployee(char operation, const std::string &pis
         return funcionario::kOperacaoInvalida; // nobody to alter or exclude
     if (operation == 'I' && known)
         operation = 'A'; // a repeated send updates the employee
-    appendRecords(afd::employeeRecord(m_layout, m_count + 1, stampAt(at), operation, pis, name) + "\r\n", 1);
+    appendRecords(afd::employeeRecord(format(), m_count + 1, stampAt(at), operation, pis, name) + "\r\n", 1);
     return funcionario::kAceito;
 }
 
@@ -338,7 +369,7 @@ void ClockStore::recordEvent(const std::string &code, std::optional<std::time_t>
 {
     std::lock_guard lock(m_mutex);
     if (m_layout == afd::Layout::P671)
-        appendRecords(afd::eventRecord(m_count + 1, stampAt(at), code) + "\r\n", 1);
+        appendRecords(afd::eventRecord(m_zone, m_count + 1, stampAt(at), code) + "\r\n", 1);
 }
 
 std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t> at, std::uint64_t count)
@@ -363,7 +394,7 @@ std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t
         bytes.clear();
         for (std::uint64_t i = 0; i < batch; ++i, ++done)
             bytes
-                .append(afd::markingRecord(m_layout, m_count + 1 + i, first + static_cast<std::time_t>(60 * done), pis))
+                .append(afd::markingRecord(format(), m_count + 1 + i, first + static_cast<std::time_t>(60 * done), pis))
                 .append("\r\n");
         appendRecords(bytes, batch);
     }
@@ -381,7 +412,7 @@ std::int32_t ClockStore::adjust(std::time_t to)
     if (!withinClockRange(to))
         return wire::punch::kBadRequest;
     std::lock_guard lock(m_mutex);
-    appendRecords(afd::adjustmentRecord(m_layout, m_count + 1, clockTimeLocked(), to) + "\r\n", 1);
+    appendRecords(afd::adjustmentRecord(format(), m_count + 1, clockTimeLocked(), to) + "\r\n", 1);
     // The record is the adjustment: a clock file not written now is made
     // good from it when the clock starts.
     m_offset = to - std::time(nullptr);
@@ -458,7 +489,7 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     // Generated at the clock's time, and never before the part's last record:
     // after an adjustment back, a part of the records before it would be.
     const std::time_t generated = clockTimeLocked();
-    collection.header = afd::header(m_layout, m_employer.value_or(afd::Employer{}), earliest, latest,
+    collection.header = afd::header(format(), m_employer.value_or(afd::Employer{}), earliest, latest,
                                     std::max(generated, afterLast)) +
                         "\r\n";
     collection.onlyNew = onlyNew;

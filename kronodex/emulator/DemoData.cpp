@@ -65,12 +65,8 @@ bool writeExports(const std::string &folder, afd::Layout layout)
            writeWholeFile(prefix + "fun_sai.txt", prefix + "fun_sai.txt.tmp", employees);
 }
 
-// A moment of the day before the run, on the clock's calendar (a new clock
-// shows the machine's local time), so that every record lies in the past.
-std::time_t yesterday(int hour, int minute)
-{
-    return afd::startOfDay(afd::machineWallTime() - 86400) + std::time_t{hour} * 3600 + std::time_t{minute} * 60;
-}
+const char *const kSeedUsage = "uso: SimKronodex seed --data PASTA [--portaria 1510|671] [--fuso -03:00] "
+                               "[--exports PASTA]\n";
 
 } // namespace
 
@@ -79,6 +75,7 @@ int runSeed(int argc, char **argv)
     std::string data, exports;
     bool exportsAsked = false, known = argc % 2 == 1;
     std::optional<afd::Layout> layout;
+    std::optional<afd::Zone> zone;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view option = argv[i], value = argv[i + 1];
         if (option == "--data")
@@ -87,15 +84,23 @@ int runSeed(int argc, char **argv)
             exports = value, exportsAsked = true;
         else if (option == "--portaria" && (value == "1510" || value == "671"))
             layout = value == "671" ? afd::Layout::P671 : afd::Layout::P1510;
-        else
+        else if (option == "--fuso" && afd::parseZone(value))
+            zone = afd::parseZone(value);
+        else if (option == "--fuso") {
+            std::fprintf(stderr,
+                         "SimKronodex seed: fuso inválido: %s (diferença para o UTC, de -12:00 a +14:00; por exemplo, "
+                         "-03:00 para Brasília)\n",
+                         argv[i + 1]);
+            return 2;
+        } else
             known = false;
     }
     if (data.empty() || !known) {
-        std::fprintf(stderr, "uso: SimKronodex seed --data PASTA [--portaria 1510|671] [--exports PASTA]\n");
+        std::fputs(kSeedUsage, stderr);
         return 2;
     }
     // The folder says what a clock that is there already keeps.
-    ClockStore store(data, layout);
+    ClockStore store(data, layout, zone);
     if (exportsAsked && !writeExports(exports, store.layout())) {
         std::fprintf(stderr, "SimKronodex seed: não foi possível gravar emp_sai.txt e fun_sai.txt em %s\n",
                      exports.c_str());
@@ -106,6 +111,12 @@ int runSeed(int argc, char **argv)
                      data.c_str());
         return 0;
     }
+    // Every record lies in the day before the clock's today, read once: a
+    // seed across its midnight would stamp markings still to come.
+    const std::time_t dayBefore = afd::startOfDay(store.clockTime()) - 86400;
+    const auto yesterday = [&](int hour, int minute) {
+        return dayBefore + std::time_t{hour} * 3600 + std::time_t{minute} * 60;
+    };
     // The records follow one another in time as in NSR: the registrations
     // first thing in the morning, then each employee a few minutes after the
     // one before at each of the day's four markings.
@@ -122,8 +133,9 @@ int runSeed(int argc, char **argv)
         for (const DemoEmployee &employee : kEmployees)
             store.punch(identifierOf(employee, store.layout()), yesterday(hour, minute += 3), 1);
     }
-    std::printf("SimKronodex seed: 1 empresa, %zu funcionários e %zu marcações em %s\n", std::size(kEmployees),
-                std::size(kEmployees) * std::size(hours), data.c_str());
+    std::printf("SimKronodex seed: 1 empresa, %zu funcionários e %zu marcações em %s (fuso %s)\n",
+                std::size(kEmployees), std::size(kEmployees) * std::size(hours), data.c_str(),
+                afd::zoneText(store.zone()).c_str());
     return 0;
 }
 
