@@ -44,12 +44,15 @@ std::string readSmallFile(const std::string &path)
 }
 
 // Every whole CR LF line of file from offset on, with where it starts, until
-// line returns false; the offset after the last whole line seen.
+// line returns false; the offset after the last whole line seen. Read by
+// chunks of at most kChunk, no larger than the few bytes a caller needs:
+// a part of a few records costs no megabyte to fill.
 template <typename Line>
-std::uint64_t forEachLine(const storefiles::Reader &file, std::uint64_t offset, Line &&line)
+std::uint64_t forEachLine(const storefiles::Reader &file, std::uint64_t offset, Line &&line,
+                          std::uint64_t chunkSize = kChunk)
 {
     std::string buffer;
-    std::string chunk(kChunk, '\0');
+    std::string chunk(static_cast<std::size_t>(std::clamp<std::uint64_t>(chunkSize, 4096, kChunk)), '\0');
     std::uint64_t bufferOffset = offset;
     for (;;) {
         const std::int64_t got = file.read(chunk.data(), chunk.size(), bufferOffset + buffer.size());
@@ -429,12 +432,16 @@ ClockStore::Located ClockStore::locate(std::uint64_t nsr) const
     const storefiles::Reader file(m_recordsPath);
     if (!file.valid())
         throw systemError("não foi possível abrir " + m_recordsPath);
-    forEachLine(file, m_index[entry], [&](std::uint64_t offset, std::string_view record) {
-        if (skip-- > 0)
-            return true;
-        found = {offset, std::string(record)};
-        return false;
-    });
+    const std::uint64_t needed = (skip + 1) * longestRecordLine(m_layout);
+    forEachLine(
+        file, m_index[entry],
+        [&](std::uint64_t offset, std::string_view record) {
+            if (skip-- > 0)
+                return true;
+            found = {offset, std::string(record)};
+            return false;
+        },
+        needed);
     return found;
 }
 
@@ -472,20 +479,23 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     if (!file.valid())
         throw systemError("não foi possível abrir " + m_recordsPath);
     std::uint64_t nsr = firstNsr;
-    forEachLine(file, collection.endOffset, [&](std::uint64_t at, std::string_view record) {
-        const std::uint64_t end = at + record.size() + 2;
-        if (end > limit || nsr >= m_count)
-            return false;
-        std::time_t one = 0, two = 0;
-        if (afd::timesOf(m_layout, record, one, two)) {
-            earliest = std::min({earliest, one, two});
-            latest = std::max({latest, one, two});
-            afterLast = two;
-        }
-        collection.lastNsr = ++nsr;
-        collection.endOffset = end;
-        return true;
-    });
+    forEachLine(
+        file, collection.endOffset,
+        [&](std::uint64_t at, std::string_view record) {
+            const std::uint64_t end = at + record.size() + 2;
+            if (end > limit || nsr >= m_count)
+                return false;
+            std::time_t one = 0, two = 0;
+            if (afd::timesOf(m_layout, record, one, two)) {
+                earliest = std::min({earliest, one, two});
+                latest = std::max({latest, one, two});
+                afterLast = two;
+            }
+            collection.lastNsr = ++nsr;
+            collection.endOffset = end;
+            return true;
+        },
+        limit - std::min(limit, collection.endOffset) + longestRecordLine(m_layout));
     // Generated at the clock's time, and never before the part's last record:
     // after an adjustment back, a part of the records before it would be.
     const std::time_t generated = clockTimeLocked();
@@ -514,7 +524,8 @@ bool ClockStore::stream(const Collection &collection, const Sink &sink) const
     if (!file.valid() || !sink(collection.header))
         return false;
     afd::RecordTally tally;
-    std::string chunk(kChunk, '\0');
+    std::string chunk(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, collection.endOffset - collection.beginOffset)), '\0');
     for (std::uint64_t offset = collection.beginOffset; offset < collection.endOffset;) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, collection.endOffset - offset));
         const std::int64_t got = file.read(chunk.data(), wanted, offset);
