@@ -388,8 +388,11 @@ std::time_t moment(const char *ddmmaaaahhmm)
 
 // Whatever the adjustments did, a header's period runs from the earliest to
 // the latest date of its records (a type 4 counting by both its times), and
-// it is not generated before its last record: in the whole file and in each
-// part, in either layout, for a strict reader of that layout.
+// it is not generated before its last record: in the whole file and in every
+// part, in either layout, for a strict reader of that layout. A dozen records
+// show it: adjustments back, from the present and from the day after a
+// midnight the markings ran across, and every run of one to a few records as
+// a part.
 TEST(ClockStore, everyPartsHeaderCoversItsRecordsInEitherLayout)
 {
     for (const afd::Layout layout : {afd::Layout::P1510, afd::Layout::P671}) {
@@ -398,28 +401,36 @@ TEST(ClockStore, everyPartsHeaderCoversItsRecordsInEitherLayout)
         TestFolder folder;
         ClockStore store(folder.file("relogio").toStdString(), layout);
         const std::string employee = p671 ? "05185738502" : kPis;
-        ASSERT_EQ(store.registerEmployer({"1", "11222333000181", "", "Padaria", "Rua A"}, moment("011220260800")), 15);
-        store.recordEvent("02", moment("011220260801"));
-        ASSERT_EQ(store.registerEmployee('I', employee, "Jos\xe9", moment("011220260802")), 13);
-        ASSERT_EQ(store.adjust(moment("201220260800")), 0);
-        ASSERT_EQ(store.punch(employee, std::nullopt, 3000), 0); // to 22/12
+        ASSERT_EQ(store.registerEmployer({"1", "11222333000181", "", "Padaria", "Rua A"}, moment("011120260800")), 15);
+        store.recordEvent("02", moment("011120260801"));
+        ASSERT_EQ(store.registerEmployee('I', employee, "Jos\xe9", moment("011120260802")), 13);
+        const std::time_t present = store.clockTime(); // the first adjustment's time before
+        ASSERT_EQ(store.adjust(moment("051120260800")), 0);
+        ASSERT_EQ(store.adjust(moment("211220262358")), 0);
+        ASSERT_EQ(store.punch(employee, std::nullopt, 4), 0); // to 22/12 00:01
         ASSERT_EQ(store.adjust(moment("101220260800")), 0);
-        ASSERT_EQ(store.punch(employee, std::nullopt, 10), 0);
+        ASSERT_EQ(store.punch(employee, std::nullopt, 3), 0);
 
         const std::string all = streamed(store, *store.collect(false, 1 << 30));
         EXPECT_EQ(afdreader::problems(QByteArray::fromStdString(all)).join("; ").toStdString(), "");
-        EXPECT_EQ(all.substr(p671 ? 206 : 204, p671 ? 20 : 16), p671 ? "2026-12-012026-12-22" : "0112202622122026");
+        const auto date = [&](std::time_t at) {
+            const std::string text = afd::dateTime(at); // DDMMAAAAHHMM
+            return p671 ? text.substr(4, 4) + "-" + text.substr(2, 2) + "-" + text.substr(0, 2) : text.substr(0, 8);
+        };
+        EXPECT_EQ(all.substr(p671 ? 206 : 204, p671 ? 20 : 16),
+                  date(std::min(moment("011120260800"), present)) + date(std::max(moment("221220260001"), present)));
 
-        std::uint64_t after = 0, parts = 0;
-        while (const auto part = store.collect(false, 20000, after)) {
-            const std::string afd = streamed(store, *part);
-            EXPECT_EQ(afdreader::problems(QByteArray::fromStdString(afd)).join("; ").toStdString(), "")
-                << "the part after NSR " << after;
-            after = part->lastNsr;
-            ++parts;
-        }
-        EXPECT_EQ(after, store.recordCount());
-        EXPECT_GT(parts, 3u);
+        for (std::uint64_t after = 0; after < store.recordCount(); ++after)
+            for (const std::uint64_t maxBytes : {1, 700, 900}) {
+                const auto part = store.collect(false, maxBytes, after);
+                ASSERT_TRUE(part);
+                if (maxBytes == 1) {
+                    EXPECT_EQ(part->lastNsr, after + 1) << "a part of one record";
+                }
+                const std::string afd = streamed(store, *part);
+                EXPECT_EQ(afdreader::problems(QByteArray::fromStdString(afd)).join("; ").toStdString(), "")
+                    << "the part after NSR " << after << " of at most " << maxBytes << " bytes";
+            }
     }
 }
 
