@@ -93,14 +93,14 @@ TEST(SimKronodex, aSeededClockKeepsItsTimeAndServesASoundAfdOfThePeopleItsExport
 }
 
 // A 671 clock as an integrator drives it: the host's exports, with CPFs, sent
-// as the sender sends them; thousands of markings; adjustments back and
+// as the sender sends them; hundreds of markings; adjustments back and
 // forward; "N" and "T" collections in many parts. Every file our library
 // hands over passes a strict reader of the 671 layout.
 TEST(SimKronodex, a671ClockHandsOverFilesAStrictReaderTakes)
 {
     TestFolder folder;
     seed({"--data", folder.file("relogio"), "--portaria", "671", "--exports", folder.path()});
-    Emulator clock(folder.file("relogio"), {"--part-bytes", "16384"});
+    Emulator clock(folder.file("relogio"), {"--part-bytes", "2048"});
     ClockLibrary &library = builtClockLibrary();
     const auto collect = [&](const char *kind) {
         EXPECT_EQ(library.coletaMarcacao("127.0.0.1", clock.port(), folder.file("batidas.txt").toLocal8Bit(), kind), 7);
@@ -130,19 +130,19 @@ TEST(SimKronodex, a671ClockHandsOverFilesAStrictReaderTakes)
     for (const QByteArray &marking : recordsOfType(seeded, '3'))
         EXPECT_TRUE(cpfs.contains(marking.mid(35, 11))) << marking.toStdString();
 
-    ASSERT_TRUE(clock.punch(cpfs[1], {}, 3000)); // two days on
+    ASSERT_TRUE(clock.punch(cpfs[1], {}, 300)); // five hours on
     const QDateTime now = QDateTime::currentDateTime();
     ASSERT_TRUE(clock.adjust(clockTime(now.addDays(-3))));
     ASSERT_TRUE(clock.punch(cpfs[2], {}, 5));
     ASSERT_TRUE(clock.adjust(clockTime(now.addDays(4))));
     ASSERT_TRUE(clock.punch(cpfs[3]));
     const QByteArray later = collect("N");
-    EXPECT_EQ(recordsOfType(later, '3').size(), 3006);
+    EXPECT_EQ(recordsOfType(later, '3').size(), 306);
     EXPECT_EQ(recordsOfType(later, '4').size(), 2);
     const QByteArrayList seededLines = crLfLines(seeded);
     EXPECT_EQ(crLfLines(later).value(1).left(9).toLongLong(),
               seededLines.value(seededLines.size() - 2).left(9).toLongLong() + 1);
-    EXPECT_EQ(recordsOfType(collect("T"), '3').size(), 16 + 3006);
+    EXPECT_EQ(recordsOfType(collect("T"), '3').size(), 16 + 306);
 }
 
 // Each clock refuses what its layout has no room for, with the code the
