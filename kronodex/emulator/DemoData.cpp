@@ -65,43 +65,57 @@ bool writeExports(const std::string &folder, afd::Layout layout)
            writeWholeFile(prefix + "fun_sai.txt", prefix + "fun_sai.txt.tmp", employees);
 }
 
-const char *const kSeedUsage = "uso: SimKronodex seed --data PASTA [--portaria 1510|671] [--fuso -03:00] "
-                               "[--exports PASTA]\n";
+struct SeedOptions {
+    std::string data, exports;
+    bool exportsAsked = false;
+    std::optional<afd::Layout> layout;
+    std::optional<afd::Zone> zone;
+};
+
+// The seed's "--name value" pairs; false, and a message, for anything else.
+bool readSeedOptions(int argc, char **argv, SeedOptions &options)
+{
+    bool known = argc % 2 == 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i], value = argv[i + 1];
+        if (option == "--data") {
+            options.data = value;
+        } else if (option == "--exports") {
+            options.exports = value, options.exportsAsked = true;
+        } else if (option == "--portaria" && (value == "1510" || value == "671")) {
+            options.layout = value == "671" ? afd::Layout::P671 : afd::Layout::P1510;
+        } else if (option == "--fuso") {
+            options.zone = afd::parseZone(value);
+            if (!options.zone) {
+                std::fprintf(stderr,
+                             "SimKronodex seed: fuso inválido: %s (a diferença para o UTC, de -12:00 a +14:00; por "
+                             "exemplo, -03:00 para Brasília)\n",
+                             argv[i + 1]);
+                return false;
+            }
+        } else {
+            known = false;
+        }
+    }
+    if (options.data.empty() || !known) {
+        std::fputs("uso: SimKronodex seed --data PASTA [--portaria 1510|671] [--fuso -03:00] [--exports PASTA]\n",
+                   stderr);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
 int runSeed(int argc, char **argv)
 {
-    std::string data, exports;
-    bool exportsAsked = false, known = argc % 2 == 1;
-    std::optional<afd::Layout> layout;
-    std::optional<afd::Zone> zone;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view option = argv[i], value = argv[i + 1];
-        if (option == "--data")
-            data = value;
-        else if (option == "--exports")
-            exports = value, exportsAsked = true;
-        else if (option == "--portaria" && (value == "1510" || value == "671"))
-            layout = value == "671" ? afd::Layout::P671 : afd::Layout::P1510;
-        else if (option == "--fuso" && afd::parseZone(value))
-            zone = afd::parseZone(value);
-        else if (option == "--fuso") {
-            std::fprintf(stderr,
-                         "SimKronodex seed: fuso inválido: %s (diferença para o UTC, de -12:00 a +14:00; por exemplo, "
-                         "-03:00 para Brasília)\n",
-                         argv[i + 1]);
-            return 2;
-        } else
-            known = false;
-    }
-    if (data.empty() || !known) {
-        std::fputs(kSeedUsage, stderr);
+    SeedOptions options;
+    if (!readSeedOptions(argc, argv, options))
         return 2;
-    }
+    const std::string &data = options.data, &exports = options.exports;
     // The folder says what a clock that is there already keeps.
-    ClockStore store(data, layout, zone);
-    if (exportsAsked && !writeExports(exports, store.layout())) {
+    ClockStore store(data, options.layout, options.zone);
+    if (options.exportsAsked && !writeExports(exports, store.layout())) {
         std::fprintf(stderr, "SimKronodex seed: não foi possível gravar emp_sai.txt e fun_sai.txt em %s\n",
                      exports.c_str());
         return 1;
