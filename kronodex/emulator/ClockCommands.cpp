@@ -48,10 +48,14 @@ std::string compactDateTime(std::string_view text)
 // 1000000 as "1.000.000", as Brazil writes its numbers.
 std::string withThousands(std::uint64_t value)
 {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3)
-        digits.insert(at - 3, ".");
-    return digits;
+    const std::string digits = std::to_string(value);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += '.';
+        text += digits[i];
+    }
+    return text;
 }
 
 // Sends request to the clock and gives back the code it answered; nothing
