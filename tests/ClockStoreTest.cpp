@@ -7,6 +7,7 @@
 #include "tests/support/AfdReader.h"
 #include "tests/support/TestFolder.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -153,6 +154,41 @@ TEST(ClockTime, readsOnlyRealDatesAndTimes)
             EXPECT_EQ(afd::dateTime(moment), c.text);
         }
     }
+}
+
+// A zone is the offset from UTC an integrator types, within the zones there
+// are; the machine's own is the one its local time shows.
+TEST(ClockTime, readsZonesAsTheyAreWrittenAndTheMachinesOwn)
+{
+    struct Case {
+        const char *text;
+        std::optional<int> minutes;
+    } cases[] = {{"-03:00", -180},
+                 {"-0300", -180},
+                 {"-03", -180},
+                 {"-3", -180},
+                 {"UTC-3", -180},
+                 {"+05:30", 330},
+                 {"+00:00", 0},
+                 {"-12:00", -720},
+                 {"+14:00", 840},
+                 {"-12:01", std::nullopt},
+                 {"+14:30", std::nullopt},
+                 {"03:00", std::nullopt},
+                 {"-03:60", std::nullopt},
+                 {"-3:0", std::nullopt},
+                 {"-030", std::nullopt},
+                 {"-03:00 ", std::nullopt},
+                 {"", std::nullopt},
+                 {"Brasília", std::nullopt}};
+    for (const Case &c : cases) {
+        const std::optional<afd::Zone> zone = afd::parseZone(c.text);
+        EXPECT_EQ(zone ? std::optional<int>(zone->minutes) : std::nullopt, c.minutes) << c.text;
+    }
+    EXPECT_EQ(afd::zoneText(afd::Zone{-180}), "-03:00");
+    EXPECT_EQ(afd::zoneText(afd::Zone{330}), "+05:30");
+    EXPECT_EQ(afd::zoneText(afd::Zone{0}), "+00:00");
+    EXPECT_EQ(afd::machineZone().minutes, QDateTime::currentDateTime().offsetFromUtc() / 60);
 }
 
 // The clock's minutes run on whatever the machine's time zone does: a night

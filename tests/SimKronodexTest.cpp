@@ -188,8 +188,7 @@ TEST(SimKronodex, eachClockRefusesWhatItsLayoutCannotHold)
 // machine kept in UTC, a Brasília clock stamps a marking with the instant it
 // was punched three hours back (the evening before, past 21:00 UTC), and a
 // 671 clock writes -0300 beside it; so with an adjustment's time before, and
-// with the seeded day, the day before the clock's. A clock seeded without
-// --fuso is in the machine's zone.
+// with the seeded day, the day before the clock's.
 TEST(SimKronodex, aClockStampsTheInstantInItsZoneOnAMachineInUtc)
 {
     struct MachineInUtc { // for the clocks started here
@@ -205,7 +204,6 @@ TEST(SimKronodex, aClockStampsTheInstantInItsZoneOnAMachineInUtc)
     } cases[] = {
         {"brasilia1510", "1510", {"--fuso", "-03:00"}, -180, ""},
         {"brasilia671", "671", {"--fuso", "-03:00"}, -180, "-0300"},
-        {"theMachines671", "671", {}, 0, "+0000"},
     };
     ClockLibrary &library = builtClockLibrary();
     for (const Case &c : cases) {
