@@ -1,8 +1,8 @@
 #pragma once
 
-// The clock's time as its face shows it: seconds of a plain calendar, with no
-// time zone and no daylight saving, so that its minutes run one after another
-// whatever the machine's zone does. Counted from 01/01/1970 00:00.
+// The clock's time as its face shows it, in its own zone: seconds of a plain
+// calendar, with no daylight saving, so that its minutes run one after
+// another whatever the machine's zone does. Counted from 01/01/1970 00:00.
 
 #include <ctime>
 #include <optional>
