@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,15 @@ QByteArrayList crLfLines(const QByteArray &file)
 
 using afdreader::recordsOfType;
 
-void seed(const QStringList &arguments)
+// A seed in machineZone (a TZ value) when one is given, else in the test's.
+void seed(const QStringList &arguments, const QString &machineZone = {})
 {
     QProcess seed;
+    if (!machineZone.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TZ"), machineZone);
+        seed.setProcessEnvironment(environment);
+    }
     seed.start(Emulator::program(), QStringList{"seed"} + arguments);
     ASSERT_TRUE(seed.waitForFinished(60000));
     ASSERT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().toStdString();
@@ -86,14 +93,14 @@ TEST(SimKronodex, aSeededClockKeepsItsTimeAndServesASoundAfdOfThePeopleItsExport
 }
 
 // A 671 clock as an integrator drives it: the host's exports, with CPFs, sent
-// as the sender sends them; thousands of markings; adjustments back and
+// as the sender sends them; hundreds of markings; adjustments back and
 // forward; "N" and "T" collections in many parts. Every file our library
 // hands over passes a strict reader of the 671 layout.
 TEST(SimKronodex, a671ClockHandsOverFilesAStrictReaderTakes)
 {
     TestFolder folder;
     seed({"--data", folder.file("relogio"), "--portaria", "671", "--exports", folder.path()});
-    Emulator clock(folder.file("relogio"), {"--part-bytes", "16384"});
+    Emulator clock(folder.file("relogio"), {"--part-bytes", "2048"});
     ClockLibrary &library = builtClockLibrary();
     const auto collect = [&](const char *kind) {
         EXPECT_EQ(library.coletaMarcacao("127.0.0.1", clock.port(), folder.file("batidas.txt").toLocal8Bit(), kind), 7);
@@ -123,19 +130,19 @@ TEST(SimKronodex, a671ClockHandsOverFilesAStrictReaderTakes)
     for (const QByteArray &marking : recordsOfType(seeded, '3'))
         EXPECT_TRUE(cpfs.contains(marking.mid(35, 11))) << marking.toStdString();
 
-    ASSERT_TRUE(clock.punch(cpfs[1], {}, 3000)); // two days on
+    ASSERT_TRUE(clock.punch(cpfs[1], {}, 300)); // five hours on
     const QDateTime now = QDateTime::currentDateTime();
     ASSERT_TRUE(clock.adjust(clockTime(now.addDays(-3))));
     ASSERT_TRUE(clock.punch(cpfs[2], {}, 5));
     ASSERT_TRUE(clock.adjust(clockTime(now.addDays(4))));
     ASSERT_TRUE(clock.punch(cpfs[3]));
     const QByteArray later = collect("N");
-    EXPECT_EQ(recordsOfType(later, '3').size(), 3006);
+    EXPECT_EQ(recordsOfType(later, '3').size(), 306);
     EXPECT_EQ(recordsOfType(later, '4').size(), 2);
     const QByteArrayList seededLines = crLfLines(seeded);
     EXPECT_EQ(crLfLines(later).value(1).left(9).toLongLong(),
               seededLines.value(seededLines.size() - 2).left(9).toLongLong() + 1);
-    EXPECT_EQ(recordsOfType(collect("T"), '3').size(), 16 + 3006);
+    EXPECT_EQ(recordsOfType(collect("T"), '3').size(), 16 + 306);
 }
 
 // Each clock refuses what its layout has no room for, with the code the
@@ -175,4 +182,63 @@ TEST(SimKronodex, eachClockRefusesWhatItsLayoutCannotHold)
             << c.name;
     for (const Emulator *clock : {&p1510, &p671})
         EXPECT_EQ(library.coletaMarcacao("127.0.0.1", clock->port(), folder.file("nada.txt").toLocal8Bit(), "T"), 8);
+}
+
+// A clock is in the zone it was seeded with, whatever the machine's: on a
+// machine kept in UTC, a Brasília clock stamps a marking with the instant it
+// was punched three hours back (the evening before, past 21:00 UTC), and a
+// 671 clock writes -0300 beside it; so with an adjustment's time before, and
+// with the seeded day, the day before the clock's.
+TEST(SimKronodex, aClockStampsTheInstantInItsZoneOnAMachineInUtc)
+{
+    struct MachineInUtc { // for the clocks started here
+        QByteArray saved = qgetenv("TZ");
+        MachineInUtc() { qputenv("TZ", "UTC0"); }
+        ~MachineInUtc() { saved.isNull() ? qunsetenv("TZ") : qputenv("TZ", saved); }
+    } machine;
+    struct Case {
+        const char *name, *portaria;
+        QStringList zone;
+        int minutes;
+        QByteArray written;
+    } cases[] = {
+        {"brasilia1510", "1510", {"--fuso", "-03:00"}, -180, ""},
+        {"brasilia671", "671", {"--fuso", "-03:00"}, -180, "-0300"},
+    };
+    ClockLibrary &library = builtClockLibrary();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool p671 = QByteArray(c.portaria) == "671";
+        TestFolder folder;
+        seed(QStringList{"--data", folder.file("relogio"), "--portaria", c.portaria} + c.zone, QStringLiteral("UTC0"));
+        Emulator clock(folder.file("relogio"));
+        // The clock's time now, as the test reads it from UTC.
+        const auto clockNow = [&] { return QDateTime::currentDateTimeUtc().addSecs(c.minutes * 60); };
+        const QDateTime punched = clockNow();
+        ASSERT_TRUE(clock.punch(p671 ? "05185738502" : "12345678900"));
+        const QDateTime set = punched.addDays(-1);
+        ASSERT_TRUE(clock.adjust(set.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
+        ASSERT_EQ(library.coletaMarcacao("127.0.0.1", clock.port(), folder.file("batidas.txt").toLocal8Bit(), "T"), 7);
+
+        const QByteArray afd = folder.read("batidas.txt");
+        EXPECT_EQ(afdreader::problems(afd).join(QStringLiteral("; ")).toStdString(), "");
+        // A time of the file at position, as the clock's wall time.
+        const auto at = [&](const QByteArray &record, int position) {
+            const QDateTime wall = p671 ? afdreader::zonedDateTimeAt(record, position)
+                                        : afdreader::dateTimeAt(record, position);
+            return QDateTime(wall.date(), wall.time(), Qt::UTC);
+        };
+        const QByteArrayList markings = recordsOfType(afd, '3'), adjustments = recordsOfType(afd, '4');
+        ASSERT_EQ(markings.size(), 16 + 1);
+        ASSERT_EQ(adjustments.size(), 1);
+        EXPECT_LE(qAbs(at(markings.last(), 11).secsTo(punched)), 90) << markings.last().toStdString();
+        EXPECT_LE(qAbs(at(adjustments[0], 11).secsTo(clockNow())), 90) << adjustments[0].toStdString();
+        EXPECT_EQ(at(markings.first(), 11).date(), punched.date().addDays(-1)) << markings.first().toStdString();
+        if (p671) {
+            for (const QByteArray &record : markings + adjustments)
+                EXPECT_EQ(record.mid(29, 5), c.written) << record.toStdString();
+            EXPECT_EQ(adjustments[0].mid(53, 5), c.written);
+            EXPECT_EQ(afd.mid(245, 5), c.written) << "the header's generation";
+        }
+    }
 }

@@ -29,13 +29,21 @@ static std::string withCrc(std::string record)
 static const std::string kSerialNumber = "99900000000000001";
 
 static std::string date1510(std::time_t wall) { return dateTime(wall).substr(0, 8); }
-static std::string date671(std::time_t wall) { return zonedDateTime(wall).substr(0, 10); }
-
-std::string zonedDateTime(std::time_t wall)
+// "AAAA-MM-ddThh:mm:00", the zone still to come.
+static std::string dateTime671(std::time_t wall)
 {
     const std::string t = dateTime(wall); // DDMMAAAAHHMM
     return t.substr(4, 4) + "-" + t.substr(2, 2) + "-" + t.substr(0, 2) + "T" + t.substr(8, 2) + ":" + t.substr(10, 2) +
-           ":00" + std::string(kZone);
+           ":00";
+}
+
+static std::string date671(std::time_t wall) { return dateTime671(wall).substr(0, 10); }
+
+std::string zonedDateTime(std::time_t wall, Zone zone)
+{
+    std::string text = zoneText(zone); // "-03:00"
+    text.erase(3, 1);
+    return dateTime671(wall) + text;
 }
 
 bool parseZonedDateTime(std::string_view text, std::time_t &wall)
@@ -58,9 +66,9 @@ static std::string workSiteField(std::string_view cei)
     return cei.empty() ? std::string(14, ' ') : digitsField(cei, 14);
 }
 
-std::string header(Layout layout, const Employer &employer, std::time_t first, std::time_t last, std::time_t generated)
+std::string header(Format format, const Employer &employer, std::time_t first, std::time_t last, std::time_t generated)
 {
-    if (layout == Layout::P1510)
+    if (format.layout == Layout::P1510)
         return "000000000"
                "1" +
                employer.type + digitsField(employer.identifier, 14) + digitsField(employer.cei, 12) +
@@ -70,45 +78,47 @@ std::string header(Layout layout, const Employer &employer, std::time_t first, s
                    "1" +
                    employer.type + digitsField(employer.identifier, 14) + workSiteField(employer.cei) +
                    textField(employer.companyName, 150) + kSerialNumber + date671(first) + date671(last) +
-                   zonedDateTime(generated) + "003" + "1" + std::string(kMakerCnpj) + textField("SimKronodex", 30));
+                   zonedDateTime(generated, format.zone) + "003" + "1" + std::string(kMakerCnpj) +
+                   textField("SimKronodex", 30));
 }
 
-std::string employerRecord(Layout layout, std::uint64_t nsr, std::time_t at, const Employer &employer)
+std::string employerRecord(Format format, std::uint64_t nsr, std::time_t at, const Employer &employer)
 {
-    if (layout == Layout::P1510)
+    if (format.layout == Layout::P1510)
         return number(nsr, 9) + "2" + dateTime(at) + employer.type + digitsField(employer.identifier, 14) +
                digitsField(employer.cei, 12) + textField(employer.companyName, 150) + textField(employer.address, 100);
-    return withCrc(number(nsr, 9) + "2" + zonedDateTime(at) + digitsField(kKeeperCpf, 14) + employer.type +
+    return withCrc(number(nsr, 9) + "2" + zonedDateTime(at, format.zone) + digitsField(kKeeperCpf, 14) + employer.type +
                    digitsField(employer.identifier, 14) + workSiteField(employer.cei) +
                    textField(employer.companyName, 150) + textField(employer.address, 100));
 }
 
-std::string markingRecord(Layout layout, std::uint64_t nsr, std::time_t at, std::string_view employee)
+std::string markingRecord(Format format, std::uint64_t nsr, std::time_t at, std::string_view employee)
 {
-    if (layout == Layout::P1510)
+    if (format.layout == Layout::P1510)
         return number(nsr, 9) + "3" + dateTime(at) + digitsField(employee, 12);
-    return withCrc(number(nsr, 9) + "3" + zonedDateTime(at) + digitsField(employee, 12));
+    return withCrc(number(nsr, 9) + "3" + zonedDateTime(at, format.zone) + digitsField(employee, 12));
 }
 
-std::string employeeRecord(Layout layout, std::uint64_t nsr, std::time_t at, char operation, std::string_view employee,
+std::string employeeRecord(Format format, std::uint64_t nsr, std::time_t at, char operation, std::string_view employee,
                            std::string_view name)
 {
-    if (layout == Layout::P1510)
+    if (format.layout == Layout::P1510)
         return number(nsr, 9) + "5" + dateTime(at) + operation + digitsField(employee, 12) + textField(name, 52);
-    return withCrc(number(nsr, 9) + "5" + zonedDateTime(at) + operation + digitsField(employee, 12) +
+    return withCrc(number(nsr, 9) + "5" + zonedDateTime(at, format.zone) + operation + digitsField(employee, 12) +
                    textField(name, 52) + std::string(4, ' ') + std::string(kKeeperCpf));
 }
 
-std::string adjustmentRecord(Layout layout, std::uint64_t nsr, std::time_t before, std::time_t after)
+std::string adjustmentRecord(Format format, std::uint64_t nsr, std::time_t before, std::time_t after)
 {
-    if (layout == Layout::P1510)
+    if (format.layout == Layout::P1510)
         return number(nsr, 9) + "4" + dateTime(before) + dateTime(after);
-    return withCrc(number(nsr, 9) + "4" + zonedDateTime(before) + zonedDateTime(after) + std::string(kKeeperCpf));
+    return withCrc(number(nsr, 9) + "4" + zonedDateTime(before, format.zone) + zonedDateTime(after, format.zone) +
+                   std::string(kKeeperCpf));
 }
 
-std::string eventRecord(std::uint64_t nsr, std::time_t at, std::string_view code)
+std::string eventRecord(Zone zone, std::uint64_t nsr, std::time_t at, std::string_view code)
 {
-    return number(nsr, 9) + "6" + zonedDateTime(at) + digitsField(code, 2);
+    return number(nsr, 9) + "6" + zonedDateTime(at, zone) + digitsField(code, 2);
 }
 
 std::uint64_t nsrOf(std::string_view record)

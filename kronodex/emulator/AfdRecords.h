@@ -18,27 +18,35 @@ struct Employer {
     std::string identifier, cei, companyName, address;
 };
 
-// The 671 layout's fixed parts: the clock's zone (Brasília's), the CPF of the
-// person every record names as responsible (the clock's keeper, fictitious)
-// and the maker's CNPJ (fictitious too).
-inline constexpr std::string_view kZone = "-0300";
+// The 671 layout's fixed parts: the CPF of the person every record names as
+// responsible (the clock's keeper, fictitious) and the maker's CNPJ
+// (fictitious too).
 inline constexpr std::string_view kKeeperCpf = "11144477735";
 inline constexpr std::string_view kMakerCnpj = "99900000000105";
 
+// How a clock writes its records: its layout, and the zone of its clock,
+// which the 671 layout writes beside every time.
+struct Format {
+    Layout layout = Layout::P1510;
+    Zone zone;
+};
+
+// Every time below is the clock's own, in its zone.
 // The header of a file whose records run from first to last (their dates only count).
-std::string header(Layout layout, const Employer &employer, std::time_t first, std::time_t last, std::time_t generated);
-std::string employerRecord(Layout layout, std::uint64_t nsr, std::time_t at, const Employer &employer);
+std::string header(Format format, const Employer &employer, std::time_t first, std::time_t last, std::time_t generated);
+std::string employerRecord(Format format, std::uint64_t nsr, std::time_t at, const Employer &employer);
 // The employee by PIS (1510) or by CPF (671).
-std::string markingRecord(Layout layout, std::uint64_t nsr, std::time_t at, std::string_view employee);
-std::string employeeRecord(Layout layout, std::uint64_t nsr, std::time_t at, char operation, std::string_view employee,
+std::string markingRecord(Format format, std::uint64_t nsr, std::time_t at, std::string_view employee);
+std::string employeeRecord(Format format, std::uint64_t nsr, std::time_t at, char operation, std::string_view employee,
                            std::string_view name);
 // A clock adjustment: the clock's time before it and after it.
-std::string adjustmentRecord(Layout layout, std::uint64_t nsr, std::time_t before, std::time_t after);
+std::string adjustmentRecord(Format format, std::uint64_t nsr, std::time_t before, std::time_t after);
 // A 671 event (type 6), code "01" to "06".
-std::string eventRecord(std::uint64_t nsr, std::time_t at, std::string_view code);
+std::string eventRecord(Zone zone, std::uint64_t nsr, std::time_t at, std::string_view code);
 
-// "AAAA-MM-ddThh:mm:00-0300" of a clock time, and back (false when it is not one).
-std::string zonedDateTime(std::time_t wall);
+// "AAAA-MM-ddThh:mm:00-0300" of a clock time in its zone, and back, the
+// zone aside (false when it is not one).
+std::string zonedDateTime(std::time_t wall, Zone zone);
 bool parseZonedDateTime(std::string_view text, std::time_t &wall);
 
 // The parts of a stored record, read back when the clock starts.

@@ -45,6 +45,19 @@ std::string compactDateTime(std::string_view text)
     return compact;
 }
 
+// 1000000 as "1.000.000", as Brazil writes its numbers.
+std::string withThousands(std::uint64_t value)
+{
+    const std::string digits = std::to_string(value);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += '.';
+        text += digits[i];
+    }
+    return text;
+}
+
 // Sends request to the clock and gives back the code it answered; nothing
 // (and a message) when it did not answer.
 std::optional<std::int64_t> ask(const char *command, const std::string &host, std::uint16_t port,
@@ -52,8 +65,12 @@ std::optional<std::int64_t> ask(const char *command, const std::string &host, st
 {
     using namespace std::chrono_literals;
     net::Socket socket = net::connectTo(host, port, 3s);
+    if (!socket.valid()) {
+        std::fprintf(stderr, "SimKronodex %s: relógio desconectado em %s:%u\n", command, host.c_str(), unsigned(port));
+        return std::nullopt;
+    }
     std::string payload;
-    if (!socket.valid() || net::sendAll(socket, wire::encode(request), 5s) != net::Status::Ok ||
+    if (net::sendAll(socket, wire::encode(request), 5s) != net::Status::Ok ||
         net::receiveFrame(socket, wire::kMaxRequestBytes, 60s, 600s, payload) != net::Status::Ok) {
         std::fprintf(stderr, "SimKronodex %s: relógio sem resposta em %s:%u\n", command, host.c_str(), unsigned(port));
         return std::nullopt;
@@ -84,8 +101,8 @@ int runPunch(int argc, char **argv)
     }
     const auto markings = wire::decimalField(options["--count"]);
     if (!markings || *markings < 1 || std::uint64_t(*markings) > ClockStore::kMaxPunchCount) {
-        std::fprintf(stderr, "SimKronodex punch: --count vai de 1 a %llu marcações por pedido\n",
-                     static_cast<unsigned long long>(ClockStore::kMaxPunchCount));
+        std::fprintf(stderr, "SimKronodex punch: --count vai de 1 a %s marcações por pedido\n",
+                     withThousands(ClockStore::kMaxPunchCount).c_str());
         return 2;
     }
 
@@ -94,9 +111,9 @@ int runPunch(int argc, char **argv)
     if (!code)
         return 1;
     if (*code != wire::punch::kRecorded) {
-        std::fprintf(stderr, "SimKronodex punch: marcação recusada (%s)\n",
+        std::fprintf(stderr, "SimKronodex punch: marcação recusada: %s\n",
                      *code == wire::punch::kUnknownPis
-                         ? "PIS (ou CPF) não cadastrado"
+                         ? "PIS ou CPF não cadastrado no relógio"
                          : "a hora é anterior ao último registro do relógio ou posterior à hora atual "
                            "do relógio, ou a data ou a quantidade é inválida");
         return 1;

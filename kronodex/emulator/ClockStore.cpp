@@ -22,6 +22,7 @@ const char *const kMarkFile = "coletado.txt";
 const char *const kClockFile = "relogio.txt";   // ClockStore::ClockFile
 const char *const kLockFile = "relogio.lock";   // held while a clock or a seed works on the folder
 const char *const kLayoutFile = "portaria.txt"; // "671": a 671 clock; none (or "1510"): a 1510 one
+const char *const kZoneFile = "fuso.txt";       // the clock's zone, "-03:00"
 constexpr std::uint64_t kIndexStep = 4096;      // records between two index entries
 constexpr std::size_t kChunk = 1 << 20;         // bytes read from disk at a time
 constexpr std::uint64_t kPunchBatch = 65536;    // markings written, and flushed, at a time
@@ -43,12 +44,15 @@ std::string readSmallFile(const std::string &path)
 }
 
 // Every whole CR LF line of file from offset on, with where it starts, until
-// line returns false; the offset after the last whole line seen.
+// line returns false; the offset after the last whole line seen. Read by
+// chunks of at most kChunk, no larger than the few bytes a caller needs:
+// a part of a few records costs no megabyte to fill.
 template <typename Line>
-std::uint64_t forEachLine(const storefiles::Reader &file, std::uint64_t offset, Line &&line)
+std::uint64_t forEachLine(const storefiles::Reader &file, std::uint64_t offset, Line &&line,
+                          std::uint64_t chunkSize = kChunk)
 {
     std::string buffer;
-    std::string chunk(kChunk, '\0');
+    std::string chunk(static_cast<std::size_t>(std::clamp<std::uint64_t>(chunkSize, 4096, kChunk)), '\0');
     std::uint64_t bufferOffset = offset;
     for (;;) {
         const std::int64_t got = file.read(chunk.data(), chunk.size(), bufferOffset + buffer.size());
@@ -87,13 +91,24 @@ bool withinClockRange(std::time_t moment)
     return moment >= earliest && moment <= latestClockTime();
 }
 
+// Where the fields a clock reads back lie in each layout (1-based): the
+// employer's (type 2) and the employee's (type 5, whose 12 positions hold a 0
+// and the 11 digits: those are read).
+struct RecordFields {
+    std::size_t employerType, identifier, cei, companyName, address; // 1, 14, 12, 150 and 100 positions
+    std::size_t operation, employee, employeeName;                   // 1, 11 and 52 positions
+};
+// The 671 layout's CNO field (64 to 77) holds the CEI's 12 digits after two zeros.
+constexpr RecordFields kFields1510{23, 24, 38, 50, 200, 23, 25, 36};
+constexpr RecordFields kFields671{49, 50, 66, 78, 228, 35, 37, 48};
+
 // The longest record line of a layout (a type 2 with its CR LF).
 std::uint64_t longestRecordLine(afd::Layout layout) { return afd::recordLength(layout, '2') + 2; }
 constexpr std::int64_t kMaxOffset = 10000LL * 366 * 86400;
 
 } // namespace
 
-ClockStore::ClockStore(std::string folder, std::optional<afd::Layout> layout)
+ClockStore::ClockStore(std::string folder, std::optional<afd::Layout> layout, std::optional<afd::Zone> zone)
     : m_folder(folder.empty() ? std::string(".") : std::move(folder)), m_recordsPath(m_folder + "/" + kRecordsFile)
 {
     if (!storefiles::makeFolder(m_folder))
@@ -102,6 +117,7 @@ ClockStore::ClockStore(std::string folder, std::optional<afd::Layout> layout)
     if (!m_lock.take(m_folder + "/" + kLockFile))
         throw std::runtime_error("a pasta " + m_folder + " está em uso por outro SimKronodex, ou não pode ser gravada");
     loadLayout(layout);
+    loadZone(zone);
     load();
 }
 
@@ -125,6 +141,34 @@ void ClockStore::loadLayout(std::optional<afd::Layout> wanted)
         throw std::runtime_error("o relógio em " + m_folder + " é da Portaria " + name(m_layout) +
                                  " e continua assim: para um relógio da Portaria " + name(*wanted) +
                                  ", use outra pasta");
+}
+
+void ClockStore::loadZone(std::optional<afd::Zone> wanted)
+{
+    const std::string path = m_folder + "/" + kZoneFile;
+    const std::string text = readSmallFile(path);
+    std::optional<afd::Zone> kept;
+    if (!text.empty()) {
+        kept = text.back() == '\n' ? afd::parseZone(std::string_view(text).substr(0, text.size() - 1)) : std::nullopt;
+        if (!kept)
+            throw std::runtime_error("fuso inválido em " + path + " (por exemplo, -03:00)");
+    }
+    const auto size = storefiles::sizeOf(m_recordsPath);
+    if (size && *size > 0) {
+        // Records without the file are a clock's from before clocks had a
+        // zone: a 1510 one showed the computer's time, a 671 one labelled
+        // every time -0300. Each goes on as it was.
+        m_zone = kept.value_or(m_layout == afd::Layout::P671 ? afd::kBrasilia : afd::machineZone());
+        if (wanted && *wanted != m_zone)
+            throw std::runtime_error("o relógio em " + m_folder + " está no fuso " + afd::zoneText(m_zone) +
+                                     " e continua assim: para um relógio no fuso " + afd::zoneText(*wanted) +
+                                     ", use outra pasta");
+    } else {
+        // Nothing is stamped yet: the clock takes the zone it is given.
+        m_zone = wanted.value_or(kept.value_or(afd::machineZone()));
+    }
+    if (kept != m_zone && !writeWholeFile(path, path + ".tmp", afd::zoneText(m_zone) + "\n"))
+        throw systemError("não foi possível gravar " + path);
 }
 
 void ClockStore::load()
@@ -154,14 +198,15 @@ void ClockStore::load()
     if (m_count > 0 && !afd::clockTimeAfter(m_layout, m_lastRecord, m_lastStamp))
         throw std::runtime_error("registro sem data e hora válidas em " + m_recordsPath);
 
-    // A new clock shows the machine's local time, and keeps it as its own.
-    m_offset = clockFile ? clockFile->offset : afd::machineWallTime() - std::time(nullptr);
+    // A new clock shows its zone's time, and keeps it as its own; one
+    // without records has never been adjusted.
+    m_offset = clockFile && m_count > 0 ? clockFile->offset : std::int64_t{m_zone.minutes} * 60;
     m_offset += adjusted;
     if (clockFile)
         m_adjustedNsr = std::max(m_adjustedNsr, clockFile->nsr);
     if (!withinClockRange(static_cast<std::time_t>(std::time(nullptr) + m_offset)))
         throw std::runtime_error("hora do relógio inválida em " + m_folder + "/" + kClockFile);
-    if ((!clockFile || adjusted != 0) && !saveClockFile())
+    if ((!clockFile || m_offset != clockFile->offset) && !saveClockFile())
         throw systemError("não foi possível gravar " + m_folder + "/" + kClockFile);
 
     std::uint64_t mark = 0;
@@ -256,58 +301,26 @@ void ClockStore::noteRecord(std::uint64_t offset, std::string_view record)
 
 void ClockStore::apply(std::string_view record)
 {
-    if (m_layout == afd::Layout::P671) {
-        applyRecord671(record);
-        return;
-    }
+    const RecordFields &fields = m_layout == afd::Layout::P671 ? kFields671 : kFields1510;
     switch (afd::typeOf(record)) {
     case '2': {
         afd::Employer employer;
-        employer.type = afd::field(record, 23, 1);
-        employer.identifier = afd::field(record, 24, 14);
+        employer.type = afd::field(record, fields.employerType, 1);
+        employer.identifier = afd::field(record, fields.identifier, 14);
         if (employer.type == "2")
-            employer.identifier = employer.identifier.substr(3);
-        employer.cei = afd::field(record, 38, 12);
-        employer.companyName = afd::field(record, 50, 150);
-        employer.address = afd::field(record, 200, 100);
+            employer.identifier = employer.identifier.substr(3); // a CPF, zero-filled
+        employer.cei = afd::field(record, fields.cei, 12);
+        employer.companyName = afd::field(record, fields.companyName, 150);
+        employer.address = afd::field(record, fields.address, 100);
         m_employer = employer;
         break;
     }
     case '5': {
-        const std::string pis = afd::field(record, 24, 12).substr(1);
-        if (afd::field(record, 23, 1) == "E")
-            m_employees.erase(pis);
+        const std::string employee = afd::field(record, fields.employee, 11);
+        if (afd::field(record, fields.operation, 1) == "E")
+            m_employees.erase(employee);
         else
-            m_employees[pis] = afd::field(record, 36, 52);
-        break;
-    }
-    default: break;
-    }
-}
-
-void ClockStore::applyRecord671(std::string_view record)
-{
-    switch (afd::typeOf(record)) {
-    case '2': {
-        afd::Employer employer;
-        employer.type = afd::field(record, 49, 1);
-        employer.identifier = afd::field(record, 50, 14);
-        if (employer.type == "2")
-            employer.identifier = employer.identifier.substr(3);
-        employer.cei = afd::field(record, 64, 14);
-        if (!employer.cei.empty())
-            employer.cei = employer.cei.substr(2);
-        employer.companyName = afd::field(record, 78, 150);
-        employer.address = afd::field(record, 228, 100);
-        m_employer = employer;
-        break;
-    }
-    case '5': {
-        const std::string cpf = afd::field(record, 36, 12).substr(1);
-        if (afd::field(record, 35, 1) == "E")
-            m_employees.erase(cpf);
-        else
-            m_employees[cpf] = afd::field(record, 48, 52);
+            m_employees[employee] = afd::field(record, fields.employeeName, 52);
         break;
     }
     default: break;
@@ -338,7 +351,7 @@ void ClockStore::appendRecords(const std::string &bytes, std::uint64_t count)
 std::int32_t ClockStore::registerEmployer(const afd::Employer &employer, std::optional<std::time_t> at)
 {
     std::lock_guard lock(m_mutex);
-    appendRecords(afd::employerRecord(m_layout, m_count + 1, stampAt(at), employer) + "\r\n", 1);
+    appendRecords(afd::employerRecord(format(), m_count + 1, stampAt(at), employer) + "\r\n", 1);
     return empresa::kAceito;
 }
 
@@ -351,7 +364,7 @@ std::int32_t ClockStore::registerEmployee(char operation, const std::string &pis
         return funcionario::kOperacaoInvalida; // nobody to alter or exclude
     if (operation == 'I' && known)
         operation = 'A'; // a repeated send updates the employee
-    appendRecords(afd::employeeRecord(m_layout, m_count + 1, stampAt(at), operation, pis, name) + "\r\n", 1);
+    appendRecords(afd::employeeRecord(format(), m_count + 1, stampAt(at), operation, pis, name) + "\r\n", 1);
     return funcionario::kAceito;
 }
 
@@ -359,7 +372,7 @@ void ClockStore::recordEvent(const std::string &code, std::optional<std::time_t>
 {
     std::lock_guard lock(m_mutex);
     if (m_layout == afd::Layout::P671)
-        appendRecords(afd::eventRecord(m_count + 1, stampAt(at), code) + "\r\n", 1);
+        appendRecords(afd::eventRecord(m_zone, m_count + 1, stampAt(at), code) + "\r\n", 1);
 }
 
 std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t> at, std::uint64_t count)
@@ -384,7 +397,7 @@ std::int32_t ClockStore::punch(const std::string &pis, std::optional<std::time_t
         bytes.clear();
         for (std::uint64_t i = 0; i < batch; ++i, ++done)
             bytes
-                .append(afd::markingRecord(m_layout, m_count + 1 + i, first + static_cast<std::time_t>(60 * done), pis))
+                .append(afd::markingRecord(format(), m_count + 1 + i, first + static_cast<std::time_t>(60 * done), pis))
                 .append("\r\n");
         appendRecords(bytes, batch);
     }
@@ -402,7 +415,7 @@ std::int32_t ClockStore::adjust(std::time_t to)
     if (!withinClockRange(to))
         return wire::punch::kBadRequest;
     std::lock_guard lock(m_mutex);
-    appendRecords(afd::adjustmentRecord(m_layout, m_count + 1, clockTimeLocked(), to) + "\r\n", 1);
+    appendRecords(afd::adjustmentRecord(format(), m_count + 1, clockTimeLocked(), to) + "\r\n", 1);
     // The record is the adjustment: a clock file not written now is made
     // good from it when the clock starts.
     m_offset = to - std::time(nullptr);
@@ -419,12 +432,16 @@ ClockStore::Located ClockStore::locate(std::uint64_t nsr) const
     const storefiles::Reader file(m_recordsPath);
     if (!file.valid())
         throw systemError("não foi possível abrir " + m_recordsPath);
-    forEachLine(file, m_index[entry], [&](std::uint64_t offset, std::string_view record) {
-        if (skip-- > 0)
-            return true;
-        found = {offset, std::string(record)};
-        return false;
-    });
+    const std::uint64_t needed = (skip + 1) * longestRecordLine(m_layout);
+    forEachLine(
+        file, m_index[entry],
+        [&](std::uint64_t offset, std::string_view record) {
+            if (skip-- > 0)
+                return true;
+            found = {offset, std::string(record)};
+            return false;
+        },
+        needed);
     return found;
 }
 
@@ -462,24 +479,27 @@ std::optional<ClockStore::Collection> ClockStore::collect(bool onlyNew, std::uin
     if (!file.valid())
         throw systemError("não foi possível abrir " + m_recordsPath);
     std::uint64_t nsr = firstNsr;
-    forEachLine(file, collection.endOffset, [&](std::uint64_t at, std::string_view record) {
-        const std::uint64_t end = at + record.size() + 2;
-        if (end > limit || nsr >= m_count)
-            return false;
-        std::time_t one = 0, two = 0;
-        if (afd::timesOf(m_layout, record, one, two)) {
-            earliest = std::min({earliest, one, two});
-            latest = std::max({latest, one, two});
-            afterLast = two;
-        }
-        collection.lastNsr = ++nsr;
-        collection.endOffset = end;
-        return true;
-    });
+    forEachLine(
+        file, collection.endOffset,
+        [&](std::uint64_t at, std::string_view record) {
+            const std::uint64_t end = at + record.size() + 2;
+            if (end > limit || nsr >= m_count)
+                return false;
+            std::time_t one = 0, two = 0;
+            if (afd::timesOf(m_layout, record, one, two)) {
+                earliest = std::min({earliest, one, two});
+                latest = std::max({latest, one, two});
+                afterLast = two;
+            }
+            collection.lastNsr = ++nsr;
+            collection.endOffset = end;
+            return true;
+        },
+        limit - std::min(limit, collection.endOffset) + longestRecordLine(m_layout));
     // Generated at the clock's time, and never before the part's last record:
     // after an adjustment back, a part of the records before it would be.
     const std::time_t generated = clockTimeLocked();
-    collection.header = afd::header(m_layout, m_employer.value_or(afd::Employer{}), earliest, latest,
+    collection.header = afd::header(format(), m_employer.value_or(afd::Employer{}), earliest, latest,
                                     std::max(generated, afterLast)) +
                         "\r\n";
     collection.onlyNew = onlyNew;
@@ -504,7 +524,8 @@ bool ClockStore::stream(const Collection &collection, const Sink &sink) const
     if (!file.valid() || !sink(collection.header))
         return false;
     afd::RecordTally tally;
-    std::string chunk(kChunk, '\0');
+    std::string chunk(
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, collection.endOffset - collection.beginOffset)), '\0');
     for (std::uint64_t offset = collection.beginOffset; offset < collection.endOffset;) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, collection.endOffset - offset));
         const std::int64_t got = file.read(chunk.data(), wanted, offset);

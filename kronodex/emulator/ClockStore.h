@@ -28,11 +28,16 @@ public:
     // Loads the folder, creating it when needed; throws std::runtime_error when
     // it cannot. A clock keeps its layout for life: a new one takes layout (by
     // default Portaria 1510's), one that has records or a layout refuses another.
-    explicit ClockStore(std::string folder, std::optional<afd::Layout> layout = std::nullopt);
+    // So with its zone: a clock without records takes zone (by default the
+    // computer's own) and starts at its time there; one with records refuses
+    // another.
+    explicit ClockStore(std::string folder, std::optional<afd::Layout> layout = std::nullopt,
+                        std::optional<afd::Zone> zone = std::nullopt);
 
     afd::Layout layout() const { return m_layout; }
+    afd::Zone zone() const { return m_zone; }
 
-    // The clock keeps its own time: the machine's, moved by every adjustment,
+    // The clock keeps its own time: its zone's, moved by every adjustment,
     // and never before its last record. Records are stamped with it.
     std::time_t clockTime();
 
@@ -106,6 +111,7 @@ private:
     };
     void load();
     void loadLayout(std::optional<afd::Layout> wanted);
+    void loadZone(std::optional<afd::Zone> wanted);
     void repairTail();
     std::optional<ClockFile> loadClockFile() const; // nothing when there is none; throws when it is not one
     bool saveClockFile();
@@ -115,7 +121,7 @@ private:
     std::time_t stampAt(std::optional<std::time_t> at) const;
     void appendRecords(const std::string &bytes, std::uint64_t count); // throws when the disk refuses
     void apply(std::string_view record);
-    void applyRecord671(std::string_view record);
+    afd::Format format() const { return {m_layout, m_zone}; }
     void noteRecord(std::uint64_t offset, std::string_view record);
     Located locate(std::uint64_t nsr) const; // record nsr (1 to m_count) and where it starts
 
@@ -124,6 +130,7 @@ private:
     storefiles::FolderLock m_lock;
     std::string m_recordsPath;
     afd::Layout m_layout = afd::Layout::P1510;
+    afd::Zone m_zone;
     std::uint64_t m_count = 0;          // records, NSR 1 to m_count
     std::uint64_t m_size = 0;           // bytes of whole records in the records file
     std::vector<std::uint64_t> m_index; // where record 1 + k * kIndexStep starts

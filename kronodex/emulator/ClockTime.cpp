@@ -78,8 +78,53 @@ bool parseDateTime(std::string_view text, std::time_t &wall)
     return true;
 }
 
-std::time_t machineWallTime()
+std::optional<Zone> parseZone(std::string_view text)
 {
+    if (text.substr(0, 3) == "UTC")
+        text.remove_prefix(3);
+    if (text.empty() || (text[0] != '-' && text[0] != '+'))
+        return std::nullopt;
+    const int sign = text[0] == '-' ? -1 : 1;
+    text.remove_prefix(1);
+    // Hours of one or two digits, then the minutes after a colon, or right
+    // after two digits of hours.
+    const std::size_t colon = text.find(':');
+    std::string_view hours = text.substr(0, colon), minutes;
+    if (colon != std::string_view::npos)
+        minutes = text.substr(colon + 1);
+    else if (hours.size() == 4)
+        minutes = hours.substr(2), hours = hours.substr(0, 2);
+    const auto number = [](std::string_view digits, int &value) {
+        value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        return true;
+    };
+    int hour = 0, minute = 0;
+    if (hours.empty() || hours.size() > 2 || !number(hours, hour) ||
+        (colon != std::string_view::npos && minutes.size() != 2) || !number(minutes, minute) || minute > 59)
+        return std::nullopt;
+    const int offset = sign * (hour * 60 + minute);
+    if (offset < -12 * 60 || offset > 14 * 60)
+        return std::nullopt;
+    return Zone{offset};
+}
+
+std::string zoneText(Zone zone)
+{
+    const int magnitude = zone.minutes < 0 ? -zone.minutes : zone.minutes;
+    char text[16];
+    std::snprintf(text, sizeof text, "%c%02d:%02d", zone.minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+    return text;
+}
+
+Zone machineZone()
+{
+    // The local calendar's reading of this instant less the instant itself:
+    // localtime works alike on every system, where the zone's own fields do not.
     const std::time_t now = std::time(nullptr);
     std::tm local{};
 #ifdef _WIN32
@@ -87,9 +132,10 @@ std::time_t machineWallTime()
 #else
     localtime_r(&now, &local);
 #endif
-    return static_cast<std::time_t>(
-        daysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) * kDay +
-        std::int64_t{local.tm_hour} * 3600 + std::int64_t{local.tm_min} * 60 + local.tm_sec);
+    const std::int64_t wall = daysFromCivil(local.tm_year + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) *
+                                  kDay +
+                              std::int64_t{local.tm_hour} * 3600 + std::int64_t{local.tm_min} * 60 + local.tm_sec;
+    return Zone{static_cast<int>(floorDiv(wall - now + 30, 60))};
 }
 
 std::time_t startOfDay(std::time_t wall) { return static_cast<std::time_t>(floorDiv(wall, kDay) * kDay); }

@@ -65,38 +65,57 @@ bool writeExports(const std::string &folder, afd::Layout layout)
            writeWholeFile(prefix + "fun_sai.txt", prefix + "fun_sai.txt.tmp", employees);
 }
 
-// A moment of the day before the run, on the clock's calendar (a new clock
-// shows the machine's local time), so that every record lies in the past.
-std::time_t yesterday(int hour, int minute)
+struct SeedOptions {
+    std::string data, exports;
+    bool exportsAsked = false;
+    std::optional<afd::Layout> layout;
+    std::optional<afd::Zone> zone;
+};
+
+// The seed's "--name value" pairs; false, and a message, for anything else.
+bool readSeedOptions(int argc, char **argv, SeedOptions &options)
 {
-    return afd::startOfDay(afd::machineWallTime() - 86400) + std::time_t{hour} * 3600 + std::time_t{minute} * 60;
+    bool known = argc % 2 == 1;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string_view option = argv[i], value = argv[i + 1];
+        if (option == "--data") {
+            options.data = value;
+        } else if (option == "--exports") {
+            options.exports = value, options.exportsAsked = true;
+        } else if (option == "--portaria" && (value == "1510" || value == "671")) {
+            options.layout = value == "671" ? afd::Layout::P671 : afd::Layout::P1510;
+        } else if (option == "--fuso") {
+            options.zone = afd::parseZone(value);
+            if (!options.zone) {
+                std::fprintf(stderr,
+                             "SimKronodex seed: fuso inválido: %s (a diferença para o UTC, de -12:00 a +14:00; por "
+                             "exemplo, -03:00 para Brasília)\n",
+                             argv[i + 1]);
+                return false;
+            }
+        } else {
+            known = false;
+        }
+    }
+    if (options.data.empty() || !known) {
+        std::fputs("uso: SimKronodex seed --data PASTA [--portaria 1510|671] [--fuso -03:00] [--exports PASTA]\n",
+                   stderr);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int runSeed(int argc, char **argv)
 {
-    std::string data, exports;
-    bool exportsAsked = false, known = argc % 2 == 1;
-    std::optional<afd::Layout> layout;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string_view option = argv[i], value = argv[i + 1];
-        if (option == "--data")
-            data = value;
-        else if (option == "--exports")
-            exports = value, exportsAsked = true;
-        else if (option == "--portaria" && (value == "1510" || value == "671"))
-            layout = value == "671" ? afd::Layout::P671 : afd::Layout::P1510;
-        else
-            known = false;
-    }
-    if (data.empty() || !known) {
-        std::fprintf(stderr, "uso: SimKronodex seed --data PASTA [--portaria 1510|671] [--exports PASTA]\n");
+    SeedOptions options;
+    if (!readSeedOptions(argc, argv, options))
         return 2;
-    }
+    const std::string &data = options.data, &exports = options.exports;
     // The folder says what a clock that is there already keeps.
-    ClockStore store(data, layout);
-    if (exportsAsked && !writeExports(exports, store.layout())) {
+    ClockStore store(data, options.layout, options.zone);
+    if (options.exportsAsked && !writeExports(exports, store.layout())) {
         std::fprintf(stderr, "SimKronodex seed: não foi possível gravar emp_sai.txt e fun_sai.txt em %s\n",
                      exports.c_str());
         return 1;
@@ -106,6 +125,12 @@ int runSeed(int argc, char **argv)
                      data.c_str());
         return 0;
     }
+    // Every record lies in the day before the clock's today, read once: a
+    // seed across its midnight would stamp markings still to come.
+    const std::time_t dayBefore = afd::startOfDay(store.clockTime()) - 86400;
+    const auto yesterday = [&](int hour, int minute) {
+        return dayBefore + std::time_t{hour} * 3600 + std::time_t{minute} * 60;
+    };
     // The records follow one another in time as in NSR: the registrations
     // first thing in the morning, then each employee a few minutes after the
     // one before at each of the day's four markings.
@@ -122,8 +147,9 @@ int runSeed(int argc, char **argv)
         for (const DemoEmployee &employee : kEmployees)
             store.punch(identifierOf(employee, store.layout()), yesterday(hour, minute += 3), 1);
     }
-    std::printf("SimKronodex seed: 1 empresa, %zu funcionários e %zu marcações em %s\n", std::size(kEmployees),
-                std::size(kEmployees) * std::size(hours), data.c_str());
+    std::printf("SimKronodex seed: 1 empresa, %zu funcionários e %zu marcações em %s (fuso %s)\n",
+                std::size(kEmployees), std::size(kEmployees) * std::size(hours), data.c_str(),
+                afd::zoneText(store.zone()).c_str());
     return 0;
 }
 

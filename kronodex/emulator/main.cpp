@@ -3,7 +3,7 @@
 //   SimKronodex [--listen ADDRESS] [--port PORT] [--port-file FILE] [--data DIR] [faults...]
 //   SimKronodex punch [--host HOST] --port PORT --pis PIS [--at "DD/MM/AAAA HH:MM"] [--count N]
 //   SimKronodex adjust [--host HOST] --port PORT --to "DD/MM/AAAA HH:MM"
-//   SimKronodex seed --data DIR [--portaria 1510|671] [--exports DIR]
+//   SimKronodex seed --data DIR [--portaria 1510|671] [--fuso -03:00] [--exports DIR]
 
 #include "kronodex/emulator/ClockCommands.h"
 #include "kronodex/emulator/ClockServer.h"
@@ -37,9 +37,9 @@ const char *const kUsage =
     "                 [--lose-confirmations]\n"
     "     SimKronodex punch [--host ENDEREÇO] --port PORTA --pis PIS [--at \"DD/MM/AAAA HH:MM\"] [--count N]\n"
     "     SimKronodex adjust [--host ENDEREÇO] --port PORTA --to \"DD/MM/AAAA HH:MM\"\n"
-    "     SimKronodex seed --data PASTA [--portaria 1510|671] [--exports PASTA]\n"
+    "     SimKronodex seed --data PASTA [--portaria 1510|671] [--fuso -03:00] [--exports PASTA]\n"
     "\n"
-    "O relógio tem a sua própria hora: a do computador, mudada a cada ajuste\n"
+    "O relógio tem a sua própria hora: a do seu fuso, mudada a cada ajuste\n"
     "(adjust grava um registro de tipo 4, com a hora anterior e a nova, e a hora\n"
     "ajustada continua valendo depois de reiniciar). Os registros levam essa hora\n"
     "e só voltam no tempo depois de um ajuste: punch --at antes do último registro\n"
@@ -52,7 +52,14 @@ const char *const kUsage =
     "leiaute dela e funcionários identificados pelo CPF, informado no lugar do PIS\n"
     "(também em punch --pis). Sem --portaria, o relógio é da Portaria 1510. Um\n"
     "relógio fica para sempre com a portaria com que foi criado; para ter outro,\n"
-    "use outra pasta.\n";
+    "use outra pasta.\n"
+    "\n"
+    "seed --fuso cria o relógio em um fuso, dado pela diferença para o UTC:\n"
+    "-03:00 (Brasília), -02:00 (Fernando de Noronha), -04:00 (Manaus), -05:00\n"
+    "(Rio Branco). Sem --fuso, o relógio fica no fuso do computador. Os registros\n"
+    "levam a hora do relógio nesse fuso, e os da Portaria 671 trazem o fuso junto\n"
+    "(2026-12-17T22:03:00-0300). O relógio fica no fuso com que foi criado, mesmo\n"
+    "que o do computador mude depois; para outro fuso, use outra pasta.\n";
 
 int usage(const std::string &problem)
 {
