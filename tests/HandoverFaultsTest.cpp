@@ -224,6 +224,20 @@ TEST(OddLines, costOnlyThemselves)
     EXPECT_EQ(folder.read("batidas007.entregues"), lines({3, 4, 5, 6, 7, 8}));
 }
 
+// A record that cannot go (a folder stands in its place) is said to stay:
+// the run must not report what the next one would hand over again.
+TEST(Record, oneThatCannotGoIsSaidToStay)
+{
+    TestFolder folder;
+    MarkingHandover handover(folder.path(), "007");
+    handover.begin();
+    ASSERT_TRUE(QFile::remove(folder.file("coleta007.andamento")));
+    ASSERT_TRUE(QDir(folder.path()).mkpath("coleta007.andamento/x"));
+    EXPECT_FALSE(handover.removeRecord());
+    ASSERT_TRUE(QDir(folder.file("coleta007.andamento")).removeRecursively());
+    EXPECT_TRUE(handover.removeRecord()); // gone already
+}
+
 // batidas.txt, and each batch merged of many set-aside files, is on disk (its
 // data, then its name) before the files whose markings it holds go: a power
 // cut in between loses none. Traced, where strace is installed.
