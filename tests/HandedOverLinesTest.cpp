@@ -107,6 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                    QByteArray((1 << 20) - (64 << 10) - 1, '\n') + "aaaaaaaaa3" + QByteArray((64 << 10) - 10, 'x') +
                        "\r\n",
                    "aaaaaaaaa3" + QByteArray((64 << 10) - 10, 'x') + "\r\n"},
+        // Unended, and read on past the longest marking: what comes after is no line of its own.
+        FilterCase{"unendedLineLongerThanAnyRecordIsNoMarkingWhateverItsEnd",
+                   QByteArray((1 << 20) - (64 << 10) - 100, '\n') + QByteArray((64 << 10) + 100, 'x') +
+                       "0000000023161220260800120123456720",
+                   ""},
         FilterCase{"crInsideALineIsKept", "aaaaaaaaa3\rx\r\n", "aaaaaaaaa3\rx\r\n"},
         FilterCase{"crAsTenthCharacter", "aaaaaaaaa\r3\r\n", ""},
         FilterCase{"windows1252AndNulKept",
