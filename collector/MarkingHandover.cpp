@@ -138,16 +138,29 @@ QStringList MarkingHandover::setAsideFiles() const
 
 QString MarkingHandover::nextSetAsidePath()
 {
-    // Past whatever holds a number, a folder too: what is set aside never goes into one.
+    // Past the last file, and past whatever else holds a number (a folder):
+    // what is set aside never goes into one.
+    const auto next = [this](const QList<std::pair<qint64, QString>> &entries) {
+        qint64 number = 1;
+        for (const auto &[taken, name] : entries)
+            if (isRegularFile(m_folder + name))
+                number = taken + 1;
+        for (const auto &[taken, name] : entries)
+            if (taken == number)
+                ++number;
+        return number;
+    };
     QList<std::pair<qint64, QString>> entries = numbered(false);
-    if (!entries.isEmpty() && entries.last().first >= kHighestSetAside) {
+    qint64 number = next(entries);
+    if (number > kHighestSetAside) {
         compactSetAside(entries);
         entries = numbered(false);
-        if (!entries.isEmpty() && entries.last().first >= kHighestSetAside)
+        number = next(entries);
+        if (number > kHighestSetAside)
             throw IoError(IoError::Action::Write, QDir::toNativeSeparators(m_folder + setAsideName(kHighestSetAside)),
                           QStringLiteral("não há mais números livres para guardar as marcações"));
     }
-    return m_folder + setAsideName(entries.isEmpty() ? 1 : entries.last().first + 1);
+    return m_folder + setAsideName(number);
 }
 
 void MarkingHandover::compactSetAside(const QList<std::pair<qint64, QString>> &entries)

@@ -83,6 +83,19 @@ TEST(SetAsideNumbers, neverOutgrowWhatARunLists)
     EXPECT_EQ(collect(folder, "007", lines({6, 7})).written, 6);
     EXPECT_EQ(folder.read("batidas.txt"), lines({2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(setAsideNames(folder), QStringList());
+
+    // A folder at the highest number, where another clock's run sets clock 7's leftover aside.
+    ASSERT_TRUE(QDir(folder.path()).mkdir("batidas007.pendentes.999999999"));
+    folder.write("batidas007.pendentes.999999998", lines({8}));
+    folder.write("coleta007.andamento", "coleta em andamento\r\n");
+    folder.write("batidas.txt", lines({9}));
+    EXPECT_EQ(collect(folder, "008", lines({50})).written, 1);
+    EXPECT_EQ(setAsideNames(folder),
+              (QStringList{"batidas007.pendentes", "batidas007.pendentes.2", "batidas007.pendentes.999999999"}));
+    EXPECT_EQ(folder.read("batidas007.pendentes.2"), lines({9}));
+    ASSERT_TRUE(QDir(folder.path()).rmdir("batidas007.pendentes.999999999"));
+    EXPECT_EQ(collect(folder, "007", lines({10})).written, 3);
+    EXPECT_EQ(folder.read("batidas.txt"), lines({8, 9, 10}));
 }
 
 namespace {
