@@ -29,8 +29,9 @@ const QByteArray kUnderWay = QByteArrayLiteral("coleta em andamento");
 constexpr qint64 kLongestRecord = 4096;
 // Set-aside numbers have at most 9 digits: past that, no run would list them.
 constexpr qint64 kHighestSetAside = 999999999;
-// A file name's limit in bytes on Linux's file systems; Windows counts UTF-16
-// units, never more than the UTF-8 bytes counted here.
+// A file name's limit: in bytes on Linux's file systems (UTF-8), in UTF-16
+// units on Windows (one for each letter of Windows-1252, as its ANSI code
+// page counts them).
 constexpr qsizetype kLongestFileName = 255;
 const QString kFolder = QStringLiteral("é uma pasta, não um arquivo: remova-a ou mude o nome dela");
 

@@ -165,9 +165,10 @@ TEST(EquipmentNumberLength, namesThatWouldNotFitAreRefusedBeforeAnythingIsTouche
     const QByteArray longest(224, '7'), tooLong(225, '7');
     EXPECT_EQ(QFile::encodeName(MarkingHandover::longestNameFor(longest)).size(), 255);
     EXPECT_NO_THROW(MarkingHandover::checkNamesFit(longest));
-    // Windows-1252 letters take two bytes or three in the names of a Linux file system.
-    EXPECT_NO_THROW(MarkingHandover::checkNamesFit(QByteArray(112, '\xe9')));
-    EXPECT_THROW(MarkingHandover::checkNamesFit(QByteArray(113, '\xe9')), KronodexError);
+    // A letter of Windows-1252 takes two bytes in the names of a Linux file system, one on Windows.
+    const qsizetype perLetter = QFile::encodeName(QStringLiteral("é")).size();
+    EXPECT_NO_THROW(MarkingHandover::checkNamesFit(QByteArray(224 / perLetter, '\xe9')));
+    EXPECT_THROW(MarkingHandover::checkNamesFit(QByteArray(224 / perLetter + 1, '\xe9')), KronodexError);
     for (const QByteArray &equipment : {tooLong, QByteArray(232, '0')}) {
         SCOPED_TRACE(equipment.size());
         EXPECT_THROW(MarkingHandover::checkNamesFit(equipment), KronodexError);
