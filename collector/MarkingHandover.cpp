@@ -137,7 +137,7 @@ QStringList MarkingHandover::setAsideFiles() const
     return files;
 }
 
-QString MarkingHandover::nextSetAsidePath()
+QString MarkingHandover::nextSetAsidePath(QStringList *paths)
 {
     // Past the last file, and past whatever else holds a number (a folder):
     // what is set aside never goes into one.
@@ -154,7 +154,7 @@ QString MarkingHandover::nextSetAsidePath()
     QList<std::pair<qint64, QString>> entries = numbered(false);
     qint64 number = next(entries);
     if (number > kHighestSetAside) {
-        compactSetAside(entries);
+        compactSetAside(entries, paths);
         entries = numbered(false);
         number = next(entries);
         if (number > kHighestSetAside)
@@ -164,7 +164,7 @@ QString MarkingHandover::nextSetAsidePath()
     return m_folder + setAsideName(number);
 }
 
-void MarkingHandover::compactSetAside(const QList<std::pair<qint64, QString>> &entries)
+void MarkingHandover::compactSetAside(const QList<std::pair<qint64, QString>> &entries, QStringList *paths)
 {
     // The files take the lowest numbers no folder holds, in their order: each
     // one's new number is free and at most its own, so a kill between two
@@ -181,8 +181,11 @@ void MarkingHandover::compactSetAside(const QList<std::pair<qint64, QString>> &e
             ++next;
         if (next != number) {
             QFile file(m_folder + name);
-            if (!file.rename(m_folder + setAsideName(next)))
+            const QString renamed = m_folder + setAsideName(next);
+            if (!file.rename(renamed))
                 throw IoError::of(IoError::Action::Replace, file);
+            if (paths)
+                std::replace(paths->begin(), paths->end(), m_folder + name, renamed);
         }
         ++next;
     }
@@ -370,8 +373,8 @@ void MarkingHandover::mergeWhatWouldOpenTooMany(MarkingSources &sources)
     constexpr qsizetype kMostOpen = 32;
     while (sources.files.size() > kMostOpen) {
         const qsizetype take = sources.earlierCount >= 2 ? std::min(kMostOpen, sources.earlierCount) : kMostOpen;
+        const QString merged = nextSetAsidePath(&sources.files);
         const QStringList batch = sources.files.mid(0, take);
-        const QString merged = nextSetAsidePath();
         refuseFolder(merged + kTemporarySuffix);
         AtomicFileWriter out(merged, merged + kTemporarySuffix);
         mergeMarkings({batch, 0, {}}, out, nullptr, 0);

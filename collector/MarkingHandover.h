@@ -79,8 +79,9 @@ private:
     // The set-aside names in use (of files only, or of anything) and their numbers, in order.
     QList<std::pair<qint64, QString>> numbered(bool filesOnly) const;
     QStringList setAsideFiles() const; // in the order they were set aside
-    QString nextSetAsidePath();
-    void compactSetAside(const QList<std::pair<qint64, QString>> &entries);
+    // paths: set-aside files whose names follow when they take lower numbers.
+    QString nextSetAsidePath(QStringList *paths = nullptr);
+    void compactSetAside(const QList<std::pair<qint64, QString>> &entries, QStringList *paths);
     void refuseFoldersUnderOwnNames() const;
     void mergeWhatWouldOpenTooMany(MarkingSources &sources);
 

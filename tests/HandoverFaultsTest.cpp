@@ -192,16 +192,21 @@ TEST(EquipmentNumberLength, namesThatWouldNotFitAreRefusedBeforeAnythingIsTouche
 }
 
 // Past 32 set-aside files they merge a few at a time; what came from earlier
-// runs is still counted as theirs, and no more files are left than a run opens.
+// runs is still counted as theirs, and no more files are left than a run
+// opens. Also where the batches need the numbers again (the run's own files
+// took the last ones).
 TEST(ManySetAsideFiles, earlierMarkingsAreCountedAsEarlierWhateverTheBatches)
 {
-    for (const int earlier : {40, 30, 65}) {
+    for (const auto &[earlier, firstNumber] :
+         std::initializer_list<std::pair<int, qint64>>{{40, 1}, {30, 1}, {65, 1}, {40, 999999955}}) {
         SCOPED_TRACE(earlier);
         TestFolder folder;
-        for (int file = 1; file <= earlier; ++file)
-            folder.write(file == 1 ? QStringLiteral("batidas007.pendentes")
-                                   : QStringLiteral("batidas007.pendentes.%1").arg(file),
-                         lines({file + 1}));
+        for (int file = 0; file < earlier; ++file) {
+            const qint64 number = firstNumber + file;
+            folder.write(number == 1 ? QStringLiteral("batidas007.pendentes")
+                                     : QStringLiteral("batidas007.pendentes.%1").arg(number),
+                         lines({file + 2}));
+        }
         MarkingHandover handover(folder.path(), "007");
         handover.begin();
         // This run's calls: five files, one of them a marking sent again.
