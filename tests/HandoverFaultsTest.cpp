@@ -273,6 +273,11 @@ TEST(HandoverDurability, whatHoldsTheMarkingsIsOnDiskBeforeTheFilesTheyCameFromG
                      lines({file + 1}));
     const QString trace = traces.file("trace.txt");
     QProcess run;
+    // A leak checker cannot work under a tracer: where the build has one, it stays out.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    run.setProcessEnvironment(environment);
     run.start(QStringLiteral("strace"),
               {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
                QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat"),
