@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -74,11 +75,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     write(folder + QStringLiteral("batidas.txt"), fresh);
     const QString freshPath = folder + (earlier == 0 ? QStringLiteral("batidas007.pendentes")
                                                      : QStringLiteral("batidas007.pendentes.%1").arg(earlier + 1));
-    // Read before the hand-over, as it reads them, to tell which list it keeps.
+    // Read before the hand-over, as it reads them, to tell which list it
+    // reads and what of it it keeps.
     const bool setAside = handover.setAsideWhatTheLibraryWrote();
     const std::optional<qint64> firstFresh = setAside ? firstMarkingNsr(freshPath) : std::nullopt;
+    std::optional<qint64> firstOfAll = firstFresh;
+    for (qsizetype file = 0; file < earlier; ++file)
+        if (const std::optional<qint64> first = firstMarkingNsr(
+                folder + (file == 0 ? QStringLiteral("batidas007.pendentes")
+                                    : QStringLiteral("batidas007.pendentes.%1").arg(file + 1))))
+            firstOfAll = std::min(firstOfAll.value_or(*first), *first);
     const std::optional<qint64> lastHad = had ? lastMarkingNsr(folder + QStringLiteral("batidas007.entregues"))
                                               : std::nullopt;
+    // Below its first marking, what the host had changes nothing.
+    const bool readsHad = had && firstOfAll && (!lastHad || *firstOfAll <= *lastHad);
     const MergedMarkings merged = handover.handOver();
     handover.removeSetAside();
     if (!handover.removeRecord())
@@ -87,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     files.append(fresh);
     const bool onlyThisHandOver = !had || (firstFresh && lastHad && *firstFresh > *lastHad);
     const qint64 forgetBelow = onlyThisHandOver ? std::numeric_limits<qint64>::max() : firstFresh.value_or(0);
-    const mergemodel::Merged model = mergemodel::merge(files, had.value_or(QByteArray()), forgetBelow, earlier);
+    const mergemodel::Merged model = mergemodel::merge(files, readsHad ? *had : QByteArray(), forgetBelow, earlier);
     if (read(folder + QStringLiteral("batidas.txt")) != model.out || merged.written != model.out.count('\n') ||
         merged.fromEarlier != model.fromEarlier)
         __builtin_trap();
