@@ -1,12 +1,13 @@
 // A collection of many markings from the emulator, beside cp of the file it
 // gives, with the peak memory of the library and of the emulator; over
 // loopback, or over a link of BYTES_PER_SECOND. Calls until nothing is left,
-// and says how many calls and parts it took.
+// and says how many calls and parts it took; then hands the first call's file
+// over as a run does.
 //
 //   bench_collection [MARKINGS [BYTES_PER_SECOND]]     (defaults: 1000000, loopback)
 
 #include "bench/PeakMemory.h"
-#include "collector/PunchFilter.h"
+#include "collector/MarkingHandover.h"
 #include "tests/support/BuiltClockLibrary.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/ThrottlingProxy.h"
@@ -70,9 +71,12 @@ int main(int argc, char **argv)
                       {QString::fromLocal8Bit(output), folder.filePath(QStringLiteral("copia.txt"))});
     const double cp = timer.nsecsElapsed() / 1e9;
 
+    // The first call's file handed over as a run hands it over: set aside, then merged into batidas.txt.
     timer.restart();
-    FiltrarBatidas(folder.path() + QLatin1Char('/'));
-    const double filter = timer.nsecsElapsed() / 1e9;
+    MarkingHandover handover(folder.path() + QLatin1Char('/'), "007");
+    handover.setAsideWhatTheLibraryWrote();
+    handover.handOver();
+    const double handedOver = timer.nsecsElapsed() / 1e9;
 
     std::printf("%lld markings, %s, first call: %.1f MB of AFD in %d parts, code %d\n", markings,
                 rate > 0 ? qPrintable(QStringLiteral("%1 KB/s").arg(rate / 1000)) : "loopback", megabytes, parts, code);
@@ -81,7 +85,7 @@ int main(int argc, char **argv)
     std::printf("calls until nothing was left: %d (the last one answering 8), the longest %.1f s\n", calls + 1,
                 longest);
     std::printf("%-24s %8.3f s\n", "cp of the same file", cp);
-    std::printf("%-24s %8.3f s\n", "FiltrarBatidas", filter);
+    std::printf("%-24s %8.3f s\n", "hand-over", handedOver);
     std::printf("peak memory: this process %.1f MiB during the collection (%.1f MiB before it), "
                 "SimKronodex %.1f MiB (goal: each under 64 MiB)\n",
                 libraryPeak, before, emulatorPeak);

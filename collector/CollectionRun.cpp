@@ -74,27 +74,6 @@ QString whatWentWrong()
     }
 }
 
-// The longest name a run writes for an equipment number, past the number:
-// "batidas<N>.pendentes.<9 digits>.tmp".
-constexpr qsizetype kLongestNamePast = 31;
-// Names have at most 255 bytes on Linux, 255 UTF-16 units on Windows.
-constexpr qsizetype kLongestName = 255;
-
-// Raises when a file name of the run would not fit for this number.
-void checkNamesFit(const QByteArray &equipment)
-{
-    const QString number = cp1252::toUnicode(equipment);
-    const qsizetype longest = kLongestName - kLongestNamePast;
-    if (number.size() > longest || number.toUtf8().size() > longest)
-        throw KronodexError(QStringLiteral("Número do equipamento longo demais: '%1' tem %2 caracteres. Os nomes "
-                                           "dos arquivos da coleta teriam mais de %3 caracteres; use um número de "
-                                           "até %4 caracteres.")
-                                .arg(number)
-                                .arg(number.size())
-                                .arg(kLongestName)
-                                .arg(longest));
-}
-
 // Watches the folder's free space while it lives: the least seen, and
 // whether the space was going at a pace that would have filled the disk
 // before the next look.
@@ -185,7 +164,7 @@ std::optional<CollectionRun::Notice> CollectionRun::start(const QByteArray &firs
         m_settings.ArquivoConfig = configFileName(m_settings.NumEquip);
         m_log.setSubject(QStringLiteral("equipamento ") + cp1252::toUnicode(m_equipment));
         m_log.write(QStringLiteral("Início da coleta"));
-        checkNamesFit(m_equipment);
+        MarkingHandover::checkNamesFit(m_equipment);
         ConfigLer(m_settings, ConfigReadMode::ClearAll);
         m_handover = std::make_unique<MarkingHandover>(m_settings.Caminho, m_equipment);
         m_stage = Stage::Started;

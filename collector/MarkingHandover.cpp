@@ -1,6 +1,5 @@
 #include "collector/MarkingHandover.h"
 
-#include "collector/PunchFilter.h"
 #include "shared/Cp1252.h"
 #include "shared/EquipmentSettings.h"
 #include "shared/Errors.h"
@@ -25,8 +24,16 @@ const QString kSetAsidePrefix = QStringLiteral("batidas");
 const QString kSetAsideSuffix = QStringLiteral(".pendentes");
 const QString kDeliveredSuffix = QStringLiteral(".entregues");
 const QString kNewSuffix = QStringLiteral(".novo");
+const QString kTemporarySuffix = QStringLiteral(".tmp");
 const QByteArray kUnderWay = QByteArrayLiteral("coleta em andamento");
 constexpr qint64 kLongestRecord = 4096;
+// Set-aside numbers have at most 9 digits: past that, no run would list them.
+constexpr qint64 kHighestSetAside = 999999999;
+// A file name's limit: in bytes on Linux's file systems (UTF-8), in UTF-16
+// units on Windows (one for each letter of Windows-1252, as its ANSI code
+// page counts them).
+constexpr qsizetype kLongestFileName = 255;
+const QString kFolder = QStringLiteral("é uma pasta, não um arquivo: remova-a ou mude o nome dela");
 
 bool isEquipmentNumberOfARun(const QByteArray &number)
 {
@@ -45,6 +52,15 @@ void removeFile(const QString &path)
 }
 
 QString markingsPath(const QString &folder) { return folder + hostfiles::name(hostfiles::kMarkings); }
+QString markingsWorkPath(const QString &folder) { return folder + hostfiles::name(hostfiles::kMarkingsWork); }
+
+// A folder where a run writes a file: told as what it is, not as the file the
+// system says exists.
+void refuseFolder(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        throw IoError(IoError::Action::Write, QDir::toNativeSeparators(path), kFolder);
+}
 
 // The place of a set-aside file among its number's: 1 for the first name,
 // then the digits after it; none for a name no run writes.
@@ -55,10 +71,11 @@ std::optional<qint64> setAsideNumber(const QString &first, const QString &name)
     if (!name.startsWith(first + QLatin1Char('.')))
         return std::nullopt;
     const QString digits = name.mid(first.size() + 1);
-    constexpr qsizetype kMostDigits = 9; // far more than runs ever make, and no overflow past it
-    if (digits.isEmpty() || digits.size() > kMostDigits || !std::all_of(digits.begin(), digits.end(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        }))
+    constexpr qsizetype kMostDigits = 9; // kHighestSetAside
+    // No leading zero: one number, one name.
+    if (digits.isEmpty() || digits.size() > kMostDigits || digits.front() == QLatin1Char('0') ||
+        !std::all_of(digits.begin(), digits.end(),
+                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
         return std::nullopt;
     const qint64 number = digits.toLongLong();
     return number > 1 ? std::optional<qint64>(number) : std::nullopt;
@@ -89,33 +106,134 @@ MarkingHandover::MarkingHandover(QString folder, const QByteArray &equipment)
 
 QString MarkingHandover::recordPath() const { return m_folder + kRecordPrefix + m_equipment + kRecordSuffix; }
 
-QStringList MarkingHandover::setAsideFiles() const
+QString MarkingHandover::setAsideName(qint64 number) const
+{
+    const QString first = kSetAsidePrefix + m_equipment + kSetAsideSuffix;
+    return number == 1 ? first : first + QLatin1Char('.') + QString::number(number);
+}
+
+QList<std::pair<qint64, QString>> MarkingHandover::numbered(bool filesOnly) const
 {
     // Compared name by name: an equipment number is no pattern ("*" is a name).
-    const QString first = kSetAsidePrefix + m_equipment + kSetAsideSuffix;
+    const QString first = setAsideName(1);
     QDir dir(m_folder);
     dir.setNameFilters({kSetAsidePrefix + QLatin1Char('*')});
-    dir.setFilter(QDir::Files | QDir::Hidden | QDir::CaseSensitive);
-    QList<std::pair<qint64, QString>> numbered;
+    dir.setFilter((filesOnly ? QDir::Files : QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot) | QDir::Hidden |
+                  QDir::CaseSensitive);
+    QList<std::pair<qint64, QString>> entries;
     for (const QString &name : dir.entryList()) {
         if (const std::optional<qint64> number = setAsideNumber(first, name))
-            numbered.append({*number, m_folder + name});
+            entries.append({*number, name});
     }
-    std::sort(numbered.begin(), numbered.end());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+QStringList MarkingHandover::setAsideFiles() const
+{
     QStringList files;
-    for (const auto &[number, path] : numbered)
-        files.append(path);
+    for (const auto &[number, name] : numbered(true))
+        files.append(m_folder + name);
     return files;
 }
 
-QString MarkingHandover::nextSetAsidePath() const
+QString MarkingHandover::nextSetAsidePath(QStringList *paths)
 {
-    const QString first = kSetAsidePrefix + m_equipment + kSetAsideSuffix;
-    const QStringList files = setAsideFiles();
-    if (files.isEmpty())
-        return m_folder + first;
-    const qint64 last = setAsideNumber(first, QFileInfo(files.last()).fileName()).value_or(1);
-    return m_folder + first + QLatin1Char('.') + QString::number(last + 1);
+    // Past the last file, and past whatever else holds a number (a folder):
+    // what is set aside never goes into one.
+    const auto next = [this](const QList<std::pair<qint64, QString>> &entries) {
+        qint64 number = 1;
+        for (const auto &[taken, name] : entries)
+            if (isRegularFile(m_folder + name))
+                number = taken + 1;
+        for (const auto &[taken, name] : entries)
+            if (taken == number)
+                ++number;
+        return number;
+    };
+    QList<std::pair<qint64, QString>> entries = numbered(false);
+    qint64 number = next(entries);
+    if (number > kHighestSetAside) {
+        compactSetAside(entries, paths);
+        entries = numbered(false);
+        number = next(entries);
+        if (number > kHighestSetAside)
+            throw IoError(IoError::Action::Write, QDir::toNativeSeparators(m_folder + setAsideName(kHighestSetAside)),
+                          QStringLiteral("não há mais números livres para guardar as marcações"));
+    }
+    return m_folder + setAsideName(number);
+}
+
+void MarkingHandover::compactSetAside(const QList<std::pair<qint64, QString>> &entries, QStringList *paths)
+{
+    // The files take the lowest numbers no folder holds, in their order: each
+    // one's new number is free and at most its own, so a kill between two
+    // renames leaves them in order all the same.
+    QList<qint64> folders;
+    for (const auto &[number, name] : entries)
+        if (!isRegularFile(m_folder + name))
+            folders.append(number);
+    qint64 next = 1;
+    for (const auto &[number, name] : entries) {
+        if (folders.contains(number))
+            continue;
+        while (folders.contains(next))
+            ++next;
+        if (next != number) {
+            QFile file(m_folder + name);
+            const QString renamed = m_folder + setAsideName(next);
+            if (!file.rename(renamed))
+                throw IoError::of(IoError::Action::Replace, file);
+            if (paths)
+                std::replace(paths->begin(), paths->end(), m_folder + name, renamed);
+        }
+        ++next;
+    }
+}
+
+QString MarkingHandover::longestNameFor(const QByteArray &equipment)
+{
+    const MarkingHandover handover(QString(), equipment);
+    const QStringList names = {
+        handover.setAsideName(kHighestSetAside) + kTemporarySuffix,
+        kSetAsidePrefix + handover.m_equipment + kDeliveredSuffix + kNewSuffix + kTemporarySuffix,
+        kRecordPrefix + handover.m_equipment + kRecordSuffix + kTemporarySuffix,
+    };
+    return *std::max_element(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return QFile::encodeName(a).size() < QFile::encodeName(b).size();
+    });
+}
+
+void MarkingHandover::checkNamesFit(const QByteArray &equipment)
+{
+    const QString longest = longestNameFor(equipment);
+    const qsizetype over = QFile::encodeName(longest).size() - kLongestFileName;
+    if (over <= 0)
+        return;
+    throw KronodexError(
+        QStringLiteral("Número do equipamento longo demais: com ele, o nome do arquivo '%1' da coleta teria %2 "
+                       "caracteres, e o sistema aceita até %3. Use um número do equipamento com pelo menos %4 "
+                       "caracteres a menos.")
+            .arg(longest.left(40) + QStringLiteral("...") + longest.right(30))
+            .arg(QFile::encodeName(longest).size())
+            .arg(kLongestFileName)
+            .arg(over));
+}
+
+void MarkingHandover::refuseFoldersUnderOwnNames() const
+{
+    for (const QString &path : {recordPath(), recordPath() + kTemporarySuffix, deliveredPath(), newDeliveredPath(),
+                                newDeliveredPath() + kTemporarySuffix})
+        refuseFolder(path);
+    const QString first = setAsideName(1);
+    QDir dir(m_folder);
+    dir.setNameFilters({first + QLatin1Char('*')});
+    dir.setFilter(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::CaseSensitive);
+    for (const QString &name : dir.entryList()) {
+        const QString numbered = name.endsWith(kTemporarySuffix) ? name.chopped(kTemporarySuffix.size()) : name;
+        if (setAsideNumber(first, numbered))
+            refuseFolder(m_folder + name);
+    }
 }
 
 void MarkingHandover::setAsideLeftovers(const QString &folder)
@@ -133,7 +251,7 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
         const QByteArray number = cp1252::fromUnicode(equipment, &encodable);
         if (!encodable || !isEquipmentNumberOfARun(number))
             continue;
-        const MarkingHandover leftover(folder, number);
+        MarkingHandover leftover(folder, number);
         QFile record(leftover.recordPath());
         if (!record.open(QIODevice::ReadOnly))
             throw IoError::of(IoError::Action::Open, record);
@@ -144,8 +262,11 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
         if (isRegularFile(markings) && QFileInfo(markings).size() > 0 &&
             !isUnchangedSinceEarlierRecord(content, markings))
             replaceFile(markings, leftover.nextSetAsidePath());
-        // That run never reported: what a host has had is as it was.
-        removeFile(leftover.newDeliveredPath());
+        // That run never reported: what a host has had is as it was. A folder
+        // of that name is never taken for the list, and stops only that
+        // number's runs (begin).
+        if (isRegularFile(leftover.newDeliveredPath()))
+            removeFile(leftover.newDeliveredPath());
         removeFile(leftover.recordPath());
     }
     // A run that reported, whose last step left its list of what a host has
@@ -159,19 +280,25 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
         if (!encodable || !isEquipmentNumberOfARun(number))
             continue;
         const MarkingHandover reported(folder, number);
+        if (QFileInfo(reported.deliveredPath()).isDir())
+            continue; // stops that number's runs only (begin)
         replaceFile(reported.newDeliveredPath(), reported.deliveredPath());
     }
 }
 
 void MarkingHandover::begin()
 {
+    // Refused before the clock is called: it would let go of markings that no
+    // file of this run could keep.
+    checkNamesFit(cp1252::fromUnicode(m_equipment));
+    refuseFoldersUnderOwnNames();
     // The host's file of an earlier run goes first: once the record is there,
     // batidas.txt is what the library wrote for this number.
     const QString markings = markingsPath(m_folder);
     if (isRegularFile(markings))
         removeFile(markings);
     m_earlierFiles = setAsideFiles().size();
-    AtomicFileWriter record(recordPath(), recordPath() + QStringLiteral(".tmp"));
+    AtomicFileWriter record(recordPath(), recordPath() + kTemporarySuffix);
     record.write(kUnderWay + "\r\n");
     record.commit();
 }
@@ -227,8 +354,10 @@ MergedMarkings MarkingHandover::handOver()
 
     // The list is a file of our own, never a second name of batidas.txt: a
     // host may empty or rewrite that one in place.
-    AtomicFileWriter out(markingsPath(m_folder), m_folder + hostfiles::name(hostfiles::kMarkingsWork));
-    AtomicFileWriter delivered(newDeliveredPath(), newDeliveredPath() + QStringLiteral(".tmp"));
+    refuseFolder(markingsPath(m_folder));
+    refuseFolder(markingsWorkPath(m_folder));
+    AtomicFileWriter out(markingsPath(m_folder), markingsWorkPath(m_folder));
+    AtomicFileWriter delivered(newDeliveredPath(), newDeliveredPath() + kTemporarySuffix);
     MergedMarkings merged = mergeMarkings(sources, out, &delivered, forgetBelow);
     merged.earlierFiles = earlierFiles;
     // Lost with the power, the list can only make a marking come again.
@@ -237,27 +366,33 @@ MergedMarkings MarkingHandover::handOver()
     return merged;
 }
 
-void MarkingHandover::mergeWhatWouldOpenTooMany(MarkingSources &sources) const
+void MarkingHandover::mergeWhatWouldOpenTooMany(MarkingSources &sources)
 {
     // A clock down for a night leaves a file at each failed call: they are
-    // merged a few at a time, the system's limit on open files far away.
+    // merged a few at a time, the system's limit on open files far away. The
+    // earlier ones among themselves, so that what came from them is still told
+    // apart (a run sets aside no more than a few).
     constexpr qsizetype kMostOpen = 32;
     while (sources.files.size() > kMostOpen) {
-        const QStringList batch = sources.files.mid(0, kMostOpen);
-        const QString merged = nextSetAsidePath();
-        AtomicFileWriter out(merged, merged + QStringLiteral(".tmp"));
+        const qsizetype take = sources.earlierCount >= 2 ? std::min(kMostOpen, sources.earlierCount) : kMostOpen;
+        const QString merged = nextSetAsidePath(&sources.files);
+        const QStringList batch = sources.files.mid(0, take);
+        refuseFolder(merged + kTemporarySuffix);
+        AtomicFileWriter out(merged, merged + kTemporarySuffix);
         mergeMarkings({batch, 0, {}}, out, nullptr, 0);
         out.commit();
         for (const QString &file : batch)
             removeFile(file);
-        sources.files = QStringList{merged} + sources.files.mid(kMostOpen);
-        sources.earlierCount = std::max<qsizetype>(0, sources.earlierCount - kMostOpen) + 1;
+        sources.files = QStringList{merged} + sources.files.mid(take);
+        sources.earlierCount = take <= sources.earlierCount ? sources.earlierCount - take + 1 : 0;
     }
 }
 
 void MarkingHandover::handNothingOver()
 {
-    AtomicFileWriter out(markingsPath(m_folder), m_folder + hostfiles::name(hostfiles::kMarkingsWork));
+    refuseFolder(markingsPath(m_folder));
+    refuseFolder(markingsWorkPath(m_folder));
+    AtomicFileWriter out(markingsPath(m_folder), markingsWorkPath(m_folder));
     out.commit();
 }
 

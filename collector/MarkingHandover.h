@@ -3,8 +3,11 @@
 #include "collector/MarkingMerge.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 // Markings the clock library wrote stay the host's until a run of their own
 // equipment number ends with status 0 over a batidas.txt that holds them,
@@ -16,7 +19,9 @@
 //   collection of its number is under way (coleta<N>.andamento): from then on,
 //   whatever batidas.txt holds the library wrote for that number;
 // - after each call, what the library wrote is set aside for the number by a
-//   rename (batidas<N>.pendentes, then .2, .3 ...): no copy, no space needed;
+//   rename (batidas<N>.pendentes, then .2, .3 ... up to 9 digits, past which
+//   no run lists a name: the files then take the lowest free numbers again,
+//   in their order): no copy, no space needed;
 // - a later run that finds the record of a run that did not end sets that
 //   run's batidas.txt aside in the same way;
 // - a status-0 run of the number writes batidas.txt from everything set
@@ -29,16 +34,27 @@
 //
 // Each step renames, writes or removes whole files, so a kill at any instant
 // leaves a state that the next run completes; at worst a marking comes again,
-// with its NSR. Every method raises IoError when the disk refuses.
+// with its NSR. A folder under one number's names stops that number's runs
+// only: the others set aside past it and never take it for a file. Every
+// method raises IoError when the disk refuses.
 class MarkingHandover {
 public:
     MarkingHandover(QString folder, const QByteArray &equipment);
+
+    // The longest file name a run of equipment may write.
+    static QString longestNameFor(const QByteArray &equipment);
+    // Raises KronodexError, with a message for the operator, when that name
+    // would not fit the file system's limit (255 bytes): such a run could not
+    // keep what the clock lets go of. Before anything is touched; begin()
+    // checks it too.
+    static void checkNamesFit(const QByteArray &equipment);
 
     // First of all, with the collection lock held: what runs that did not end
     // well left in batidas.txt, set aside for their own numbers.
     static void setAsideLeftovers(const QString &folder);
 
-    // Before the library's first call.
+    // Before the library's first call. Raises IoError, touching nothing, when
+    // a folder stands under a name of this number's own files.
     void begin();
     // After each call that returned: whether the library wrote batidas.txt,
     // now set aside.
@@ -58,11 +74,17 @@ public:
     QString recordPath() const;
 
 private:
-    QString deliveredPath() const;     // what a host has had since the clock's mark last moved
-    QString newDeliveredPath() const;  // the same after this run, until it reports
+    QString deliveredPath() const;    // what a host has had since the clock's mark last moved
+    QString newDeliveredPath() const; // the same after this run, until it reports
+    QString setAsideName(qint64 number) const;
+    // The set-aside names in use (of files only, or of anything) and their numbers, in order.
+    QList<std::pair<qint64, QString>> numbered(bool filesOnly) const;
     QStringList setAsideFiles() const; // in the order they were set aside
-    QString nextSetAsidePath() const;
-    void mergeWhatWouldOpenTooMany(MarkingSources &sources) const;
+    // paths: set-aside files whose names follow when they take lower numbers.
+    QString nextSetAsidePath(QStringList *paths = nullptr);
+    void compactSetAside(const QList<std::pair<qint64, QString>> &entries, QStringList *paths);
+    void refuseFoldersUnderOwnNames() const;
+    void mergeWhatWouldOpenTooMany(MarkingSources &sources);
 
     QString m_folder;
     QString m_equipment;          // as it goes into file names

@@ -20,11 +20,22 @@ namespace {
 
 constexpr qsizetype kChunk = 1 << 20;
 
+// Memory left as the system gives it: filling a megabyte with zeros costs more
+// than reading a small file, and a hand-over opens a few dozen.
+class Buffer {
+public:
+    explicit Buffer(qsizetype size) : m_data(std::make_unique_for_overwrite<char[]>(std::size_t(size))) {}
+    char *data() const { return m_data.get(); }
+    char &operator[](std::size_t at) const { return m_data[at]; }
+
+private:
+    std::unique_ptr<char[]> m_data;
+};
+
 // The marking lines of one file, one at a time, without their line ends.
 class MarkingReader {
 public:
-    explicit MarkingReader(const QString &path)
-        : m_file(path), m_buffer(std::size_t(kChunk + markingline::kLongestMarking + 1))
+    explicit MarkingReader(const QString &path) : m_file(path), m_buffer(kChunk + markingline::kLongestMarking + 1)
     {
         if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw IoError::of(IoError::Action::Open, m_file);
@@ -95,7 +106,7 @@ private:
     }
 
     QFile m_file;
-    std::vector<char> m_buffer; // one chunk, after what is left of a line
+    Buffer m_buffer; // one chunk, after what is left of a line
     qsizetype m_size = 0;
     qsizetype m_at = 0;
     bool m_atEnd = false;
@@ -109,10 +120,7 @@ private:
 // Lines gathered into large writes.
 class Output {
 public:
-    explicit Output(AtomicFileWriter &out)
-        : m_out(out), m_buffer(std::size_t(kChunk + markingline::kLongestMarking + 2))
-    {
-    }
+    explicit Output(AtomicFileWriter &out) : m_out(out), m_buffer(kChunk + markingline::kLongestMarking + 2) {}
     void line(QByteArrayView line)
     {
         std::memcpy(m_buffer.data() + m_used, line.data(), std::size_t(line.size()));
@@ -130,7 +138,7 @@ public:
 
 private:
     AtomicFileWriter &m_out;
-    std::vector<char> m_buffer;
+    Buffer m_buffer;
     qsizetype m_used = 0;
 };
 
@@ -163,47 +171,29 @@ private:
     std::size_t m_size = 0;
 };
 
-struct NotInOrder {};
-
 struct Head {
     std::unique_ptr<MarkingReader> reader;
     qint64 nsr = -1;
     bool done = false;
 };
 
-void advance(Head &head)
-{
-    if (!head.reader->next()) {
-        head.done = true;
-        return;
-    }
-    const std::optional<qint64> nsr = markingline::nsrOf(head.reader->line());
-    if (!nsr || *nsr < head.nsr)
-        throw NotInOrder{};
-    head.nsr = *nsr;
-}
-
-Head opened(const QString &path)
-{
-    Head head{std::make_unique<MarkingReader>(path)};
-    advance(head);
-    return head;
-}
-
 class Merge {
 public:
     Merge(const MarkingSources &sources, Output &out, Output *delivered, qint64 forgetBelow)
         : m_earlierCount(sources.earlierCount), m_out(out), m_deliveredOut(delivered), m_forgetBelow(forgetBelow)
     {
-        for (const QString &file : sources.files)
-            m_heads.push_back(opened(file));
-        if (!sources.delivered.isEmpty())
-            m_delivered = opened(sources.delivered);
+        for (qsizetype index = 0; index < sources.files.size(); ++index) {
+            m_heads.push_back(Head{std::make_unique<MarkingReader>(sources.files[index])});
+            advance(m_heads.back(), index);
+        }
+        if (!sources.delivered.isEmpty()) {
+            m_delivered.reader = std::make_unique<MarkingReader>(sources.delivered);
+            advance(m_delivered, kDelivered);
+        }
     }
 
     MergedMarkings run()
     {
-        MergedMarkings result;
         for (;;) {
             const qsizetype next = leastHead();
             if (next < 0)
@@ -213,21 +203,48 @@ public:
                 startGroup(head.nsr);
             const QByteArrayView line = head.reader->line();
             if (!m_group.contains(line)) {
-                m_out.line(line);
+                write(line, next);
                 if (m_deliveredOut)
                     m_deliveredOut->line(line);
                 m_group.add(line);
-                ++result.written;
-                if (next < m_earlierCount)
-                    ++result.fromEarlier;
             }
-            advance(head);
+            advance(head, next);
         }
         passDeliveredBelow(std::numeric_limits<qint64>::max());
-        return result;
+        return m_result;
     }
 
 private:
+    static constexpr qsizetype kDelivered = -1;
+
+    void write(QByteArrayView line, qsizetype source)
+    {
+        m_out.line(line);
+        ++m_result.written;
+        if (source < m_earlierCount)
+            ++m_result.fromEarlier;
+    }
+
+    // To the file's next marking in NSR order. One without an NSR, or below
+    // the file's last, tells nothing of what it repeats: it goes as it came,
+    // at its place in its file, and costs no other marking its check. The
+    // delivered list's own are dropped: at worst that marking comes again.
+    void advance(Head &head, qsizetype source)
+    {
+        while (head.reader->next()) {
+            const std::optional<qint64> nsr = markingline::nsrOf(head.reader->line());
+            if (nsr && *nsr >= head.nsr) {
+                head.nsr = *nsr;
+                return;
+            }
+            if (source != kDelivered) {
+                write(head.reader->line(), source);
+                ++m_result.asTheyCame;
+            }
+        }
+        head.done = true;
+    }
+
     qsizetype leastHead() const
     {
         qsizetype least = -1;
@@ -248,7 +265,7 @@ private:
             const QByteArrayView line = m_delivered.reader->line();
             m_group.add(line);
             keepDelivered(line, nsr);
-            advance(m_delivered);
+            advance(m_delivered, kDelivered);
         }
     }
 
@@ -256,7 +273,7 @@ private:
     {
         while (m_delivered.reader && !m_delivered.done && m_delivered.nsr < nsr) {
             keepDelivered(m_delivered.reader->line(), m_delivered.nsr);
-            advance(m_delivered);
+            advance(m_delivered, kDelivered);
         }
     }
 
@@ -274,66 +291,23 @@ private:
     Head m_delivered;
     qint64 m_groupNsr = -1;
     Group m_group; // the lines of m_groupNsr handed over
+    MergedMarkings m_result;
 };
-
-qint64 copied(const QString &path, Output &out)
-{
-    MarkingReader reader(path);
-    qint64 lines = 0;
-    for (; reader.next(); ++lines)
-        out.line(reader.line());
-    return lines;
-}
-
-MergedMarkings concatenated(const MarkingSources &sources, Output &out)
-{
-    MergedMarkings result;
-    result.inOrder = false;
-    for (qsizetype index = 0; index < sources.files.size(); ++index) {
-        const qint64 lines = copied(sources.files[index], out);
-        result.written += lines;
-        if (index < sources.earlierCount)
-            result.fromEarlier += lines;
-    }
-    return result;
-}
 
 } // namespace
 
 MergedMarkings mergeMarkings(const MarkingSources &sources, AtomicFileWriter &out, AtomicFileWriter *deliveredOut,
                              qint64 forgetBelow)
 {
-    {
-        Output output(out);
-        std::optional<Output> delivered;
-        if (deliveredOut)
-            delivered.emplace(*deliveredOut);
-        try {
-            const MergedMarkings result = Merge(sources, output, delivered ? &*delivered : nullptr, forgetBelow).run();
-            output.flush();
-            if (delivered)
-                delivered->flush();
-            return result;
-        } catch (const NotInOrder &) {
-        }
-    }
-    // What was written goes: the files come again, as they are. Nothing then
-    // tells what a host has had: at worst a marking comes again.
-    out.truncate(0);
+    Output output(out);
+    std::optional<Output> delivered;
     if (deliveredOut)
-        deliveredOut->truncate(0);
-    Output output(out);
-    const MergedMarkings result = concatenated(sources, output);
+        delivered.emplace(*deliveredOut);
+    const MergedMarkings result = Merge(sources, output, delivered ? &*delivered : nullptr, forgetBelow).run();
     output.flush();
+    if (delivered)
+        delivered->flush();
     return result;
-}
-
-qint64 copyMarkingLines(const QString &path, AtomicFileWriter &out)
-{
-    Output output(out);
-    const qint64 lines = copied(path, output);
-    output.flush();
-    return lines;
 }
 
 std::optional<qint64> firstMarkingNsr(const QString &path)

@@ -19,7 +19,7 @@ struct MergedMarkings {
     qint64 written = 0;      // marking lines written
     qint64 fromEarlier = 0;  // how many of them came from the earlier files
     qint64 earlierFiles = 0; // the earlier files with markings (MarkingHandover: before any merge of its own)
-    bool inOrder = true;     // false: the files came as they are
+    qint64 asTheyCame = 0;   // of them, lines without an NSR or below their file's last, not checked for repeats
 };
 
 // Writes to out the marking lines (collector/MarkingLine.h) of sources.files, each ended
@@ -27,20 +27,17 @@ struct MergedMarkings {
 // dropped, as the clock sends its markings in NSR order and sends them again
 // when its confirmation was lost. deliveredOut (may be null) gets what a host
 // has had once this is handed over: the delivered lines of NSR forgetBelow and
-// up, the clock being past the others, and every line written. Memory stays
-// bounded: only the lines of one NSR are held. Where a file is not in NSR
-// order, the files are written one after the other as they are, repeats and
-// all, and deliveredOut is left empty. Raises IoError.
+// up, the clock being past the others, and every line checked. Memory stays
+// bounded: only the lines of one NSR are held. A line without an NSR, or below
+// the NSR of a line before it in its file, is written as it came, at its place
+// in its file, unchecked and kept out of deliveredOut: it costs no other line
+// its check. Raises IoError.
 MergedMarkings mergeMarkings(const MarkingSources &sources, AtomicFileWriter &out, AtomicFileWriter *deliveredOut,
                              qint64 forgetBelow);
 
-// Writes to out the marking lines of path as they are, each ended by CR LF.
-// How many. Raises IoError.
-qint64 copyMarkingLines(const QString &path, AtomicFileWriter &out);
-
 // The NSR of a file's first marking line, read from its start: 0 when it
-// holds none (before any other, where the merge finds the file out of order);
-// none without a marking. The NSR of its last, read from its end: none
+// holds none (the least: nothing a host has had is forgotten for it); none
+// without a marking. The NSR of its last, read from its end: none
 // without one, or when it holds none.
 std::optional<qint64> firstMarkingNsr(const QString &path);
 std::optional<qint64> lastMarkingNsr(const QString &path);

@@ -241,15 +241,15 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
                               "es guardadas de 2 coletas anteriores)\r\n"));
 }
 
-// When what was set aside cannot be removed at the end (here a folder stands
-// under its name), the run says so and its markings still come later.
+// A folder under a set-aside name: the run stops before the library is
+// called, so the clock keeps its markings, and they come once it is gone.
 TEST_F(Handover, aSetAsideFileThatCannotGoKeepsTheMarkingsForLater)
 {
     ASSERT_TRUE(QDir(folder.path()).mkpath("batidas007.pendentes/x"));
     EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, ExitStatus::kCollectorError);
     EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollectorError);
     ASSERT_TRUE(QDir(folder.file("batidas007.pendentes")).removeRecursively());
-    EXPECT_EQ(runCollector("7", {8}).first, ExitStatus::kCollected);
+    EXPECT_EQ(runCollector("7", {7}, afd({marking(2), marking(3)})).first, ExitStatus::kCollected);
     EXPECT_EQ(folder.read("batidas.txt"), lines({marking(2), marking(3)}));
 }
 
@@ -343,8 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // Markings come in NSR order and, after a lost confirmation, again: what was
-// set aside merges with them, each once. A file out of order is handed over
-// as it is, repeats and all, and nothing is lost.
+// set aside merges with them, each once. A line out of order comes as it is,
+// unchecked, at its place in its file; nothing is lost.
 TEST_F(Handover, setAsideFilesMergeInNsrOrderOrComeAsTheyAre)
 {
     killedAfterDelivery("007", afd({marking(2), marking(4)}));
@@ -354,7 +354,7 @@ TEST_F(Handover, setAsideFilesMergeInNsrOrderOrComeAsTheyAre)
 
     killedAfterDelivery("007", afd({marking(9), marking(8)}));
     EXPECT_EQ(runCollector("7", {7}, afd({marking(8), marking(10)})).first, ExitStatus::kCollected);
-    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(9), marking(8), marking(8), marking(10)}));
+    EXPECT_EQ(folder.read("batidas.txt"), lines({marking(8), marking(9), marking(8), marking(10)}));
 }
 
 // The last line a killed run left without its line end: a marking when it is

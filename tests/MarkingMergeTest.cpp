@@ -1,87 +1,15 @@
-// The hand-over's merge against a plain model of it: each file read as the
-// filter reads it, then all of their lines sorted by NSR (a stable sort keeps
-// the files' order and each file's own), a line dropped when its NSR already
-// brought it or the delivered list holds it; and the files one after the
-// other, as they are, when any of them is out of NSR order.
+// The hand-over's merge against a plain model of it (tests/support/MarkingMergeModel.h).
 
 #include "collector/MarkingMerge.h"
 #include "shared/TextFile.h"
-#include "tests/support/PunchFilterModel.h"
+#include "tests/support/MarkingMergeModel.h"
 #include "tests/support/TestFolder.h"
 
 #include <QRandomGenerator>
 
-#include <algorithm>
-#include <map>
-#include <optional>
-#include <set>
-#include <tuple>
-#include <vector>
-
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArrayList markingLines(const QByteArray &file)
-{
-    QByteArrayList lines = punchFilterModel(file).split('\n');
-    lines.removeLast();
-    for (QByteArray &line : lines)
-        line.chop(1);
-    return lines;
-}
-
-std::optional<qint64> nsr(const QByteArray &line)
-{
-    bool ok = false;
-    const QByteArray digits = line.left(9);
-    const qint64 value = digits.toLongLong(&ok);
-    if (!ok || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return value;
-}
-
-bool inOrder(const QByteArrayList &lines)
-{
-    qint64 last = -1;
-    for (const QByteArray &line : lines) {
-        const std::optional<qint64> value = nsr(line);
-        if (!value || *value < last)
-            return false;
-        last = *value;
-    }
-    return true;
-}
-
-QByteArray mergeModel(const QByteArrayList &files, const QByteArray &delivered)
-{
-    std::vector<QByteArrayList> read;
-    for (const QByteArray &file : files)
-        read.push_back(markingLines(file));
-    const QByteArrayList had = markingLines(delivered);
-    bool ordered = inOrder(had);
-    for (const QByteArrayList &lines : read)
-        ordered = ordered && inOrder(lines);
-    QByteArray out;
-    if (!ordered) {
-        for (const QByteArrayList &lines : read)
-            for (const QByteArray &line : lines)
-                out += line + "\r\n";
-        return out;
-    }
-    std::vector<std::tuple<qint64, std::size_t, qsizetype, QByteArray>> all;
-    for (std::size_t file = 0; file < read.size(); ++file)
-        for (qsizetype at = 0; at < read[file].size(); ++at)
-            all.emplace_back(*nsr(read[file][at]), file, at, read[file][at]);
-    std::sort(all.begin(), all.end());
-    std::map<qint64, std::set<QByteArray>> seen;
-    for (const QByteArray &line : had)
-        seen[*nsr(line)].insert(line);
-    for (const auto &[value, file, at, line] : all)
-        if (seen[value].insert(line).second)
-            out += line + "\r\n";
-    return out;
-}
 
 // A file as a library or a killed run may leave it: markings mostly in NSR
 // order, now and then one out of order or without an NSR, other records,
@@ -120,11 +48,13 @@ QByteArray randomFile(QRandomGenerator &random, bool mostlyInOrder)
 
 } // namespace
 
+// The merge's own files are written out without waiting for the disk: what
+// is tried here is what they hold.
 TEST(MergeModel, randomSetAsideFilesMatchThePlainModel)
 {
+    TestFolder folder;
     for (quint32 seed = 1; seed <= 400; ++seed) {
         QRandomGenerator random(seed);
-        TestFolder folder;
         QByteArrayList files;
         QStringList paths;
         const int count = random.bounded(1, 5);
@@ -134,15 +64,48 @@ TEST(MergeModel, randomSetAsideFilesMatchThePlainModel)
             folder.write(QStringLiteral("f%1").arg(file), files.last());
         }
         QByteArray delivered;
-        MarkingSources sources{paths, 0, {}};
+        MarkingSources sources{paths, random.bounded(count + 1), {}};
         if (random.bounded(2)) {
-            delivered = punchFilterModel(randomFile(random, true));
+            delivered = punchFilterModel(randomFile(random, random.bounded(4) != 0));
             folder.write("entregues", delivered);
             sources.delivered = folder.file("entregues");
         }
-        AtomicFileWriter out(folder.file("saida"));
-        mergeMarkings(sources, out, nullptr, 0);
-        out.commit();
-        ASSERT_EQ(folder.read("saida").toStdString(), mergeModel(files, delivered).toStdString()) << "seed " << seed;
+        const qint64 forgetBelow = random.bounded(12);
+        AtomicFileWriter out(folder.file("saida")), list(folder.file("lista"));
+        const MergedMarkings merged = mergeMarkings(sources, out, &list, forgetBelow);
+        out.commit(AtomicFileWriter::Durability::Cached);
+        list.commit(AtomicFileWriter::Durability::Cached);
+        const mergemodel::Merged model = mergemodel::merge(files, delivered, forgetBelow, sources.earlierCount);
+        ASSERT_EQ(folder.read("saida").toStdString(), model.out.toStdString()) << "seed " << seed;
+        ASSERT_EQ(folder.read("lista").toStdString(), model.delivered.toStdString()) << "seed " << seed;
+        ASSERT_EQ(merged.written, model.out.count('\n')) << "seed " << seed;
+        ASSERT_EQ(merged.fromEarlier, model.fromEarlier) << "seed " << seed;
     }
+}
+
+// A line without an NSR, or a file out of NSR order, goes as it came: every
+// other marking is still checked against what a host has had, and the list
+// keeps all it knew.
+TEST(MergeModel, anOddLineOrFileCostsOnlyItself)
+{
+    const auto marking = [](int nsr) {
+        return QByteArray::number(nsr).rightJustified(9, '0') + "316122026080012012345672";
+    };
+    TestFolder folder;
+    const QByteArray had = marking(2) + "\r\n" + marking(3) + "\r\n";
+    folder.write("entregues", had);
+    // Sent again after a lost confirmation, with one line without an NSR, and a file out of order.
+    const QByteArray odd = "ABCDEFGHI316122026080012012345672";
+    folder.write("f0", marking(2) + "\r\n" + odd + "\r\n" + marking(3) + "\r\n" + marking(4) + "\r\n");
+    folder.write("f1", marking(6) + "\r\n" + marking(5) + "\r\n");
+    folder.write("f2", marking(3) + "\r\n" + marking(4) + "\r\n" + marking(7) + "\r\n");
+    AtomicFileWriter out(folder.file("saida")), list(folder.file("lista"));
+    const MergedMarkings merged = mergeMarkings(
+        {{folder.file("f0"), folder.file("f1"), folder.file("f2")}, 0, folder.file("entregues")}, out, &list, 0);
+    out.commit(AtomicFileWriter::Durability::Cached);
+    list.commit(AtomicFileWriter::Durability::Cached);
+    EXPECT_EQ(folder.read("saida"),
+              odd + "\r\n" + marking(4) + "\r\n" + marking(6) + "\r\n" + marking(5) + "\r\n" + marking(7) + "\r\n");
+    EXPECT_EQ(merged.asTheyCame, 2);
+    EXPECT_EQ(folder.read("lista"), had + marking(4) + "\r\n" + marking(6) + "\r\n" + marking(7) + "\r\n");
 }

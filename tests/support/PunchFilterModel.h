@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
-// What the punch filter must do, written the plain way, to check the fast one against:
-// lines whose 10th character is "3", up to 64 KiB; a last line without its ending
+// The marking lines of one file, as the hand-over must read them, written the
+// plain way to check the fast reader against: lines whose 10th character is
+// "3", up to 64 KiB; a last line without its ending
 // only when it is as long as the marking before it, or as a marking of the layout
 // the file's first line heads (a header of 232 characters: 34; of 302: 50), of
 // either layout without such a header.

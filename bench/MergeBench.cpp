@@ -1,12 +1,14 @@
-// The punch filter's throughput beside grep and cp on the same generated file,
-// and its peak extra memory, on a file as a busy clock writes it (nine
-// markings in ten records) and on one of markings only, which the filter
-// keeps whole.
+// The hand-over of what one call of the library wrote, as a status-0 run does
+// it (set aside, merged into batidas.txt and the list of what the host has
+// had, both on disk, the set-aside file removed), beside grep and cp of the
+// same generated file, and its peak extra memory; on a file as a busy clock
+// writes it (nine markings in ten records) and on one of markings only, which
+// the hand-over keeps whole.
 //
-//   bench_filter [MEGABYTES] [FOLDER]     (defaults: 512, a temporary folder)
+//   bench_merge [MEGABYTES] [FOLDER]     (defaults: 512, a temporary folder)
 
 #include "bench/PeakMemory.h"
-#include "collector/PunchFilter.h"
+#include "collector/MarkingHandover.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,26 +68,29 @@ void measure(const QString &folder, qint64 megabytes, bool withEmployees)
     const double cp = seconds([&] { shell(QStringLiteral("cp '%1' '%2copy.txt'").arg(source, folder)); });
     const double grep = seconds(
         [&] { shell(QStringLiteral("LC_ALL=C grep -a '^.........3' '%1' > '%2grep.txt'").arg(source, folder)); });
-    // The filter replaces its input, so each run gets a fresh copy, untimed.
-    double filter = 1e9, extraMemory = 0;
+    // Each run hands over a fresh copy, made untimed, as the library's file.
+    double handOver = 1e9, extraMemory = 0;
     for (int run = 0; run < 3; ++run) {
         shell(QStringLiteral("cp '%1' '%2batidas.txt'").arg(source, folder));
+        MarkingHandover handover(folder, "007");
         resetPeakMemory();
         const double before = peakMemoryMiB();
         QElapsedTimer timer;
         timer.start();
-        FiltrarBatidas(folder);
-        filter = std::min(filter, timer.nsecsElapsed() / 1e9);
+        handover.setAsideWhatTheLibraryWrote();
+        handover.handOver();
+        handover.removeSetAside();
+        handOver = std::min(handOver, timer.nsecsElapsed() / 1e9);
         extraMemory = std::max(extraMemory, peakMemoryMiB() - before);
     }
 
     std::printf("file: %.0f MB of AFD records (%s)\n", size, withEmployees ? "90% markings" : "markings only");
     std::printf("%-16s %8.3f s %8.0f MB/s\n", "cp", cp, size / cp);
     std::printf("%-16s %8.3f s %8.0f MB/s\n", "grep", grep, size / grep);
-    std::printf("%-16s %8.3f s %8.0f MB/s\n", "FiltrarBatidas", filter, size / filter);
-    std::printf("filter vs grep: %.1fx the throughput (goal: at least 3x)\n", grep / filter);
-    std::printf("filter vs cp:   %.2fx the time (goal: at most 2x)\n", filter / cp);
-    std::printf("filter's peak extra memory: %.1f MiB (goal: under 32 MiB)\n\n", extraMemory);
+    std::printf("%-16s %8.3f s %8.0f MB/s\n", "hand-over", handOver, size / handOver);
+    std::printf("hand-over vs grep: %.1fx the throughput\n", grep / handOver);
+    std::printf("hand-over vs cp:   %.2fx the time\n", handOver / cp);
+    std::printf("hand-over's peak extra memory: %.1f MiB (goal: under 32 MiB)\n\n", extraMemory);
 }
 
 } // namespace
