@@ -35,6 +35,7 @@ public:
         // Ends the process right after the run's last step. None (tests): the
         // caller goes on.
         std::function<void(int status)> endProcess;
+        std::chrono::milliseconds outcomeShownFor{2000}; // the outcome's pause before the end
     };
 
     struct Outcome {

@@ -18,8 +18,6 @@
 #include <QTimer>
 
 namespace {
-constexpr int kOutcomeShownFor = 2000;
-
 QString boxLabel(dialogs::Kind kind)
 {
     switch (kind) {
@@ -134,7 +132,7 @@ void TForm1::showOutcome(const CollectionRun::Outcome &outcome)
         showStatus(outcome.statusText());
         platform::processPendingMessages();
         if (m_options.pause)
-            m_options.pause(kOutcomeShownFor);
+            m_options.pause(static_cast<int>(m_options.outcomeShownFor.count()));
         if (outcome.kind == Kind::NotDelivered) {
             const QString disk = m_run->lowSpaceText();
             if (!disk.isEmpty())
