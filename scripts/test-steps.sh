@@ -10,10 +10,12 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kronodex-ccache
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 
-# How many compilers, and how many tests, one phase runs at once. Phases run
-# side by side (run_phases), so together they ask for more than the machine
-# has: most of a test phase is waiting, on a bound, a clock or Wine.
+# How many compilers (KRONODEX_JOBS), and how many tests (KRONODEX_TEST_JOBS),
+# one phase runs at once. Phases run side by side (run_phases), so together
+# they ask for more than the machine has: most of a test phase is waiting, on
+# a bound, a clock or Wine, so even 2 processors run 4 tests at once.
 jobs="${KRONODEX_JOBS:-$(nproc)}"
+test_jobs="${KRONODEX_TEST_JOBS:-$((jobs < 4 ? 4 : jobs))}"
 
 # phase TITLE COMMAND...: runs COMMAND under a heading, then says how long it took.
 phase() {
@@ -35,7 +37,7 @@ build() {
 # build_and_test PRESET [CONFIGURE OPTIONS...]: build a preset and run its tests.
 build_and_test() {
   build "$@"
-  ctest --preset "$1" -j "$jobs"
+  ctest --preset "$1" -j "$test_jobs"
 }
 
 # Phases side by side. queue_phase NAME TITLE COMMAND... adds one; run_phases
@@ -107,7 +109,7 @@ run_phases() {
 phase_table() {
   local i
   echo
-  echo "Fases (lado a lado, até $phase_slots por vez, $jobs tarefas cada):"
+  echo "Fases (lado a lado, até $phase_slots por vez; cada uma compila $jobs e testa $test_jobs por vez):"
   for i in "${!phase_names[@]}"; do
     [ -n "${phase_results[i]:-}" ] || continue
     printf '  %-14s %6s s  %s\n' "${phase_names[i]}" "${phase_seconds[i]}" "${phase_results[i]}"

@@ -45,7 +45,7 @@ skipped() { # what was not run, why, and whether that fails CI
 windows_tests() {
   local arch="$1" preset="$2"
   local log="build/windows-$arch/ctest-$preset.log"
-  ctest --preset "$preset" -j "$jobs" | tee "$log"
+  ctest --preset "$preset" -j "$test_jobs" | tee "$log"
   grep -q 'windows_end_to_end' "$log" || { echo "Windows $(arch_title "$arch"): o teste ponta a ponta não foi registrado" >&2; exit 1; }
   if grep -q ' - windows_end_to_end (Skipped)$' "$log"; then
     skipped "$(arch_title "$arch"), ponta a ponta" \
@@ -62,7 +62,7 @@ x64_tests() { # under Wine, the end-to-end run among them
 x86_tests() { # the static check, then the rest under 32-bit Wine
   cmake --preset windows-x86 -DKRONODEX_WINE=ON > /dev/null
   cmake --build --preset windows-x86 -j "$jobs"
-  ctest --preset windows-x86 -L '^static$' -j "$jobs"
+  ctest --preset windows-x86 -L '^static$' -j "$test_jobs"
   # The probe passed: the tests under Wine must be registered and run, not
   # the static check alone (that preset finding none is an error).
   windows_tests x86 windows-x86-wine
