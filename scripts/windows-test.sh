@@ -53,15 +53,27 @@ windows_tests() {
   fi
 }
 
+# A build's test programs list their tests under Wine, each twice (its fast
+# tests and its slow ones), which ctest does one after another as it starts:
+# done here side by side, ctest finds the lists made. One that fails here is
+# made again by ctest, which says why.
+list_tests() {
+  find "build/windows-$1/tests" -maxdepth 1 -name '*_include.cmake' -print0 |
+    xargs -0 -P "$jobs" -I{} cmake -DINCLUDE={} -P tests/windows/Discover.cmake ||
+    echo "Windows $(arch_title "$1"): a lista de algum programa de testes ficou para o ctest"
+}
+
 x64_tests() { # under Wine, the end-to-end run among them
   cmake --preset windows-x64 > /dev/null
   cmake --build --preset windows-x64 -j "$jobs"
+  list_tests x64
   windows_tests x64 windows-x64
 }
 
 x86_tests() { # the static check, then the rest under 32-bit Wine
   cmake --preset windows-x86 -DKRONODEX_WINE=ON > /dev/null
   cmake --build --preset windows-x86 -j "$jobs"
+  list_tests x86
   ctest --preset windows-x86 -L '^static$' -j "$test_jobs"
   # The probe passed: the tests under Wine must be registered and run, not
   # the static check alone (that preset finding none is an error).
