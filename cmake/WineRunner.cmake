@@ -8,10 +8,11 @@
 # build of the architecture is at hand:
 #   cmake -DKRONODEX_MINGW_ARCH=<GNU architecture> -DKRONODEX_WINE_RUNNER=FILE -P cmake/WineRunner.cmake
 
-# kronodex_write_wine_runner(FILE): the runner, as FILE, for the toolchain
-# file's KRONODEX_MINGW_ARCH, KRONODEX_WINDOWS_CACHE, KRONODEX_WINDOWS_QT and
-# CMAKE_CXX_COMPILER.
-function(kronodex_write_wine_runner file)
+# kronodex_write_wine_runner(FILE PREFIX): the runner, as FILE, for the
+# toolchain file's KRONODEX_MINGW_ARCH, KRONODEX_WINDOWS_CACHE,
+# KRONODEX_WINDOWS_QT and CMAKE_CXX_COMPILER, running in the Wine prefix PREFIX.
+function(kronodex_write_wine_runner file prefix)
+  set(KRONODEX_WINE_PREFIX ${prefix})
   kronodex_windows_arch(${KRONODEX_MINGW_ARCH} short)
   if(short STREQUAL "x86")
     set(KRONODEX_WINE_BITS 32)
@@ -29,10 +30,11 @@ endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
   include(${CMAKE_CURRENT_LIST_DIR}/toolchains/mingw-w64.cmake)
-  kronodex_write_wine_runner(${KRONODEX_WINE_RUNNER})
+  get_filename_component(runner_dir ${KRONODEX_WINE_RUNNER} DIRECTORY)
+  kronodex_write_wine_runner(${KRONODEX_WINE_RUNNER} ${runner_dir}/prefix-${KRONODEX_MINGW_ARCH})
 else()
   option(KRONODEX_WINE "Run the Windows tests under Wine, through the build's wine-run.sh" OFF)
-  kronodex_write_wine_runner(${CMAKE_BINARY_DIR}/wine-run.sh)
+  kronodex_write_wine_runner(${CMAKE_BINARY_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
   if(KRONODEX_WINE)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
   endif()

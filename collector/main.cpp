@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 // Tests build a copy of the program that gives a call up sooner.
 #ifdef KRONODEX_TEST_CALL_BOUND_MS
 static constexpr std::chrono::milliseconds kCallBound{KRONODEX_TEST_CALL_BOUND_MS};
@@ -25,6 +27,9 @@ int main(int argc, char **argv)
         return reportUnusableClockLibrary(QApplication::arguments(), folder, clock.error);
     // The run's last step is the process's last act: nothing may come between
     // it and the end that a kill could cut off (no teardown, no wait).
-    return runRecKronodex(QApplication::arguments(), folder, *clock.library,
-                          CollectionRun::Options{&platform::sleep, kCallBound, &platform::endProcessNow});
+    CollectionRun::Options options{&platform::sleep, kCallBound, &platform::endProcessNow};
+#ifdef KRONODEX_TEST_OUTCOME_MS // and one that shows its outcome for less than two seconds
+    options.outcomeShownFor = std::chrono::milliseconds{KRONODEX_TEST_OUTCOME_MS};
+#endif
+    return runRecKronodex(QApplication::arguments(), folder, *clock.library, std::move(options));
 }

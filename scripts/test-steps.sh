@@ -10,6 +10,13 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kronodex-ccache
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 
+# How many compilers (KRONODEX_JOBS), and how many tests (KRONODEX_TEST_JOBS),
+# one phase runs at once. Phases run side by side (run_phases), so together
+# they ask for more than the machine has: most of a test phase is waiting, on
+# a bound, a clock or Wine, so even 2 processors run 4 tests at once.
+jobs="${KRONODEX_JOBS:-$(nproc)}"
+test_jobs="${KRONODEX_TEST_JOBS:-$((jobs < 4 ? 4 : jobs))}"
+
 # phase TITLE COMMAND...: runs COMMAND under a heading, then says how long it took.
 phase() {
   local title="$1" started=$SECONDS
@@ -24,11 +31,95 @@ build() {
   local preset="$1"
   shift
   cmake --preset "$preset" "$@" > /dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
+  cmake --build --preset "$preset" -j "$jobs"
 }
 
 # build_and_test PRESET [CONFIGURE OPTIONS...]: build a preset and run its tests.
 build_and_test() {
   build "$@"
-  ctest --preset "$1"
+  ctest --preset "$1" -j "$test_jobs"
+}
+
+# Phases side by side. queue_phase NAME TITLE COMMAND... adds one; run_phases
+# runs those queued, in that order (the longest first), at most phase_slots at
+# once. Each writes build/logs/NAME.log; as one ends, one line says so, with
+# its ctest summary and what it did not test, and its whole log when it
+# failed. run_phases fails when any phase did, after all have ended, and
+# then prints how long each took and the slowest tests.
+phase_logs=build/logs
+phase_names=()
+phase_titles=()
+phase_commands=()
+phase_seconds=()
+phase_results=()
+# On 2 cores 3 at once: while one compiles, the others wait on their tests.
+phase_slots="${KRONODEX_PHASES:-$((jobs / 2 + 2))}"
+
+queue_phase() {
+  phase_names+=("$1")
+  phase_titles+=("$2")
+  shift 2
+  phase_commands+=("$(printf '%q ' "$@")")
+}
+
+# The lines of a phase's log that stay in the output when it passes.
+phase_summary() {
+  grep -E '^[0-9]+% tests passed|^Total Test time|No tests were found|NÃO TESTADO|^-- .*: [0-9]+ s$' "$1" || true
+}
+
+run_phases() {
+  mkdir -p "$phase_logs"
+  local -A pid_of_phase=() started_at=()
+  local next=0 running=0 failed=0 i pid status
+  while [ "$next" -lt "${#phase_names[@]}" ] || [ "$running" -gt 0 ]; do
+    while [ "$next" -lt "${#phase_names[@]}" ] && [ "$running" -lt "$phase_slots" ]; do
+      i=$next
+      echo "== ${phase_titles[i]} (${phase_logs}/${phase_names[i]}.log)"
+      (eval "${phase_commands[i]}") > "$phase_logs/${phase_names[i]}.log" 2>&1 < /dev/null &
+      pid_of_phase[$!]=$i
+      started_at[$i]=$SECONDS
+      next=$((next + 1))
+      running=$((running + 1))
+    done
+    status=0
+    wait -n -p pid "${!pid_of_phase[@]}" || status=$?
+    i=${pid_of_phase[$pid]}
+    unset "pid_of_phase[$pid]"
+    running=$((running - 1))
+    phase_seconds[i]=$((SECONDS - started_at[$i]))
+    local log="$phase_logs/${phase_names[i]}.log"
+    if [ "$status" -eq 0 ]; then
+      phase_results[i]=ok
+      echo "-- ${phase_titles[i]}: ${phase_seconds[i]} s, ok"
+      phase_summary "$log" | sed 's/^/   /'
+    else
+      phase_results[i]="FALHOU ($status)"
+      failed=$((failed + 1))
+      echo "-- ${phase_titles[i]}: ${phase_seconds[i]} s, FALHOU (status $status); o log inteiro:"
+      cat "$log"
+      echo "-- fim do log de ${phase_titles[i]}"
+    fi
+  done
+  phase_table
+  [ "$failed" -eq 0 ] || { echo "$failed fase(s) falharam" >&2; return 1; }
+}
+
+# How long each phase took, and the slowest tests of all, from the phases'
+# ctest output ("  12/321 Test  #40: Suite.name .....   Passed   12.34 sec").
+phase_table() {
+  local i
+  echo
+  echo "Fases (lado a lado, até $phase_slots por vez; cada uma compila $jobs e testa $test_jobs por vez):"
+  for i in "${!phase_names[@]}"; do
+    [ -n "${phase_results[i]:-}" ] || continue
+    printf '  %-14s %6s s  %s\n' "${phase_names[i]}" "${phase_seconds[i]}" "${phase_results[i]}"
+  done
+  echo "Os 15 testes mais lentos:"
+  for i in "${!phase_names[@]}"; do
+    [ -f "$phase_logs/${phase_names[i]}.log" ] || continue
+    sed -nE "s/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 ${phase_names[i]} \1/p" \
+      "$phase_logs/${phase_names[i]}.log"
+  done | sort -rn | head -n 15 | while read -r seconds name test; do
+    printf '  %8s s  %-14s %s\n' "$seconds" "$name" "$test"
+  done
 }

@@ -73,11 +73,23 @@ QMultiMap<QByteArray, quint64> markingsByPis(const QByteArray &file)
 
 } // namespace
 
-class CollectorKills : public CollectorRuns, public ::testing::WithParamInterface<bool> {};
+// The collector built to show its outcome for KRONODEX_TEST_OUTCOME_MS
+// instead of two seconds: each step of a run's end comes sooner, and kills at
+// random still land in each of them.
+class CollectorKills : public CollectorRuns, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        CollectorRuns::SetUp();
+        QFile::remove(suite.file("RecKronodex"));
+        ASSERT_TRUE(
+            QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/quick-outcome/RecKronodex"), suite.file("RecKronodex")));
+    }
+};
 
 // Runs of two clocks in one folder, killed at random once the clock has let
-// go of the markings (the hand-over, the outcome's two seconds, the last
-// step), with new markings between, and with the library's confirmations
+// go of the markings (the hand-over, the outcome's pause, the last step), with
+// new markings between, and with the library's confirmations
 // reaching the clock or never: a host that reads batidas.txt only after a run
 // that ended with status 0 gets every marking of each clock once, from runs of
 // its own number.
@@ -110,7 +122,7 @@ TEST_P(CollectorKills, killedAtRandomAfterTheLibrarysSevenEveryMarkingComesOnce)
         run.start(suite.file("RecKronodex"), {QString::fromLatin1(equipment)});
         ASSERT_TRUE(run.waitForStarted());
         ASSERT_TRUE(clock.emulator->waitForLog(sent, before + 1, 60000));
-        QThread::msleep(std::uniform_int_distribution<unsigned>(0, 2600)(random));
+        QThread::msleep(std::uniform_int_distribution<unsigned>(0, KRONODEX_TEST_OUTCOME_MS + 600)(random));
         if (run.state() == QProcess::Running) {
             ::kill(pid_t(run.processId()), SIGKILL);
             ++kills;

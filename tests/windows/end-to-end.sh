@@ -45,9 +45,12 @@ wine() { "$repo/cmake/wine-run.sh" "$arch" "$@"; }
 clock() {
   if [[ "$sim" == *.exe ]]; then wine "$sim" "$@"; else "$sim" "$@"; fi
 }
-# A Wine server left from an earlier run holds a display that is gone, and
+# A Wine prefix of the run's own, so that its Wine server, which knows this
+# run's display, is no other program's: the build's other tests run beside
+# it. A server left from an earlier run would hold a display that is gone, and
 # every program started through it would fail: end it first, and at the end.
-end_wine() { WINEPREFIX="${KRONODEX_WINEPREFIX:-$windows_cache/wine-$(gnu_arch "$arch")}" /usr/lib/wine/wineserver -k 2> /dev/null || true; }
+export KRONODEX_WINEPREFIX="${KRONODEX_WINEPREFIX:-$work/wine}"
+end_wine() { WINEPREFIX="$KRONODEX_WINEPREFIX" /usr/lib/wine/wineserver -k 2> /dev/null || true; }
 end_wine
 pids=()
 cleanup() {
