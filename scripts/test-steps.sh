@@ -13,9 +13,10 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
 # How many compilers (KRONODEX_JOBS), and how many tests (KRONODEX_TEST_JOBS),
 # one phase runs at once. Phases run side by side (run_phases), so together
 # they ask for more than the machine has: most of a test phase is waiting, on
-# a bound, a clock or Wine, so even 2 processors run 4 tests at once.
+# a bound, a clock or Wine. Half the processors' tests each (2 at least), as
+# tests of a bound of a few milliseconds fail on a machine far busier than that.
 jobs="${KRONODEX_JOBS:-$(nproc)}"
-test_jobs="${KRONODEX_TEST_JOBS:-$((jobs < 4 ? 4 : jobs))}"
+test_jobs="${KRONODEX_TEST_JOBS:-$((jobs < 4 ? 2 : jobs / 2))}"
 
 # phase TITLE COMMAND...: runs COMMAND under a heading, then says how long it took.
 phase() {
@@ -119,7 +120,7 @@ phase_table() {
     [ -f "$phase_logs/${phase_names[i]}.log" ] || continue
     sed -nE "s/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 ${phase_names[i]} \1/p" \
       "$phase_logs/${phase_names[i]}.log"
-  done | sort -rn | head -n 15 | while read -r seconds name test; do
+  done | sort -rn | sed -n '1,15p' | while read -r seconds name test; do
     printf '  %8s s  %-14s %s\n' "$seconds" "$name" "$test"
   done
 }
