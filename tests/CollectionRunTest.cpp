@@ -444,6 +444,34 @@ TEST_F(Run, aLibraryThatFillsTheDiskHasTheDiskNamed)
 }
 
 // Sizes as a person reads them.
+// A folder planted under one clock's names stops that clock only: another
+// clock of the folder collects as ever, and the message says it is a folder.
+TEST_F(Run, aFolderUnderOneClocksListStopsThatClockOnly)
+{
+    folder.write("Config008.ini", "10.1.1.8\r\n008\r\n\r\n");
+    folder.write("batidas007.entregues.novo", kMarking + "\r\n");
+    ASSERT_TRUE(QDir(folder.path()).mkpath("batidas007.entregues/x"));
+    clock.codes = {7};
+    clock.duringCall = [&] { folder.write("batidas.txt", kMarking + "\r\n"); };
+    const WholeRun run = collect("8");
+    EXPECT_EQ(run.status, std::optional(ExitStatus::kCollected))
+        << (run.outcome.notice ? run.outcome.notice->text.toStdString() : std::string());
+    EXPECT_EQ(folder.read("batidas.txt"), kMarking + "\r\n");
+}
+
+// The hand-over's own file name with a folder under it: said to be a folder,
+// not a file that exists.
+TEST_F(Run, aFolderUnderTheHandOversFileIsSaidToBeAFolder)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath("batidas.tmp/x"));
+    clock.codes = {7};
+    clock.duringCall = [&] { folder.write("batidas.txt", kMarking + "\r\n"); };
+    const WholeRun run = collect();
+    ASSERT_TRUE(run.outcome.notice);
+    EXPECT_TRUE(run.outcome.notice->text.contains(QStringLiteral("é uma pasta")))
+        << run.outcome.notice->text.toStdString();
+}
+
 TEST(SpokenSize, readsAsAPersonSaysIt)
 {
     const QList<std::pair<qint64, QString>> cases = {
