@@ -472,6 +472,25 @@ TEST_F(Run, aFolderUnderTheHandOversFileIsSaidToBeAFolder)
         << run.outcome.notice->text.toStdString();
 }
 
+// A clock that never heard the confirmation sends what a status-0 run has
+// handed over again, here with one line whose NSR is not digits: that line
+// may cost itself, but the repeats are still dropped.
+TEST_F(Run, oneOddLineDoesNotLetTheRepeatsThrough)
+{
+    const QByteArray first = "000000001317122026080112012345672\r\n000000002317122026080212012345672\r\n";
+    const QByteArray next = "000000003317122026080312012345672\r\n";
+    clock.codes = {7};
+    clock.duringCall = [&] { folder.write("batidas.txt", first); };
+    ASSERT_EQ(collect().status, std::optional(ExitStatus::kCollected));
+    ASSERT_EQ(folder.read("batidas.txt"), first);
+
+    clock.duringCall = [&] { folder.write("batidas.txt", first + "00000A004317122026080412012345672\r\n" + next); };
+    ASSERT_EQ(collect().status, std::optional(ExitStatus::kCollected));
+    const QByteArray handedOver = folder.read("batidas.txt");
+    EXPECT_FALSE(handedOver.contains(first.left(33))) << handedOver.toStdString();
+    EXPECT_TRUE(handedOver.contains(next)) << handedOver.toStdString();
+}
+
 TEST(SpokenSize, readsAsAPersonSaysIt)
 {
     const QList<std::pair<qint64, QString>> cases = {
