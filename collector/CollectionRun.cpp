@@ -39,14 +39,12 @@ QString markingsCount(qint64 count)
     return count == 1 ? QStringLiteral("1 marcação") : QStringLiteral("%1 marcações").arg(count);
 }
 
-// " (1 marcação guardada de uma coleta anterior)", " (5 marcações guardadas de 2 coletas anteriores)".
-QString earlierCount(qint64 markings, qint64 collections)
+// " (1 marcação guardada antes desta coleta)": set aside by earlier runs, or by
+// earlier attempts of one run, which the files do not tell apart.
+QString earlierCount(qint64 markings)
 {
-    const QString kept = markings == 1 ? QStringLiteral("1 marcação guardada")
-                                       : QStringLiteral("%1 marcações guardadas").arg(markings);
-    const QString from = collections <= 1 ? QStringLiteral("de uma coleta anterior")
-                                          : QStringLiteral("de %1 coletas anteriores").arg(collections);
-    return QStringLiteral(" (%1 %2)").arg(kept, from);
+    return markings == 1 ? QStringLiteral(" (1 marcação guardada antes desta coleta)")
+                         : QStringLiteral(" (%1 marcações guardadas antes desta coleta)").arg(markings);
 }
 
 QString codeText(std::int32_t code)
@@ -297,9 +295,9 @@ void CollectionRun::handOver(Outcome &outcome)
     outcome.kind = Outcome::Kind::Collected;
     outcome.handedOver = merged.written;
     outcome.setAsideHandedOver = merged.fromEarlier;
-    m_log.write(QStringLiteral("batidas.txt com %1 para a folha de pagamento%2")
-                    .arg(markingsCount(merged.written),
-                         merged.fromEarlier > 0 ? earlierCount(merged.fromEarlier, merged.earlierFiles) : QString()));
+    m_log.write(
+        QStringLiteral("batidas.txt com %1 para a folha de pagamento%2")
+            .arg(markingsCount(merged.written), merged.fromEarlier > 0 ? earlierCount(merged.fromEarlier) : QString()));
 }
 
 std::optional<std::int32_t> CollectionRun::callTheLibrary(ClockLibrary &clock,

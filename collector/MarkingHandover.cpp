@@ -337,7 +337,6 @@ MergedMarkings MarkingHandover::handOver()
             else
                 ++sources.earlierCount;
         }
-    const qsizetype earlierFiles = sources.earlierCount;
     mergeWhatWouldOpenTooMany(sources);
     if (!firstOfAll) { // no marking at all: what a host has had stays as it is
         handNothingOver();
@@ -358,8 +357,7 @@ MergedMarkings MarkingHandover::handOver()
     refuseFolder(markingsWorkPath(m_folder));
     AtomicFileWriter out(markingsPath(m_folder), markingsWorkPath(m_folder));
     AtomicFileWriter delivered(newDeliveredPath(), newDeliveredPath() + kTemporarySuffix);
-    MergedMarkings merged = mergeMarkings(sources, out, &delivered, forgetBelow);
-    merged.earlierFiles = earlierFiles;
+    const MergedMarkings merged = mergeMarkings(sources, out, &delivered, forgetBelow);
     // Lost with the power, the list can only make a marking come again.
     delivered.commit(AtomicFileWriter::Durability::Cached);
     out.commit();

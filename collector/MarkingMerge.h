@@ -16,10 +16,9 @@ struct MarkingSources {
 };
 
 struct MergedMarkings {
-    qint64 written = 0;      // marking lines written
-    qint64 fromEarlier = 0;  // how many of them came from the earlier files
-    qint64 earlierFiles = 0; // the earlier files with markings (MarkingHandover: before any merge of its own)
-    qint64 asTheyCame = 0;   // of them, lines without an NSR or below their file's last, not checked for repeats
+    qint64 written = 0;     // marking lines written
+    qint64 fromEarlier = 0; // how many of them came from the earlier files
+    qint64 asTheyCame = 0;  // of them, lines without an NSR or below their file's last, not checked for repeats
 };
 
 // Writes to out the marking lines (collector/MarkingLine.h) of sources.files, each ended

@@ -484,6 +484,7 @@ TEST_F(Run, oneOddLineDoesNotLetTheRepeatsThrough)
     ASSERT_EQ(collect().status, std::optional(ExitStatus::kCollected));
     ASSERT_EQ(folder.read("batidas.txt"), first);
 
+    clock.codes = {7};
     clock.duringCall = [&] { folder.write("batidas.txt", first + "00000A004317122026080412012345672\r\n" + next); };
     ASSERT_EQ(collect().status, std::optional(ExitStatus::kCollected));
     const QByteArray handedOver = folder.read("batidas.txt");

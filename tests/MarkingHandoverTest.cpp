@@ -226,10 +226,10 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
     EXPECT_EQ(runCollector("7", {7}, afd({marking(12)})).first, ExitStatus::kCollected);
     const QByteArray later = folder.read("RecKronodex.log");
     EXPECT_TRUE(later.contains("batidas.txt com 1 marca\xe7\xe3o para a folha de pagamento "
-                               "(1 marca\xe7\xe3o guardada de uma coleta anterior)\r\n"));
+                               "(1 marca\xe7\xe3o guardada antes desta coleta)\r\n"));
     EXPECT_TRUE(later.contains("batidas.txt com 3 marca\xe7\xf5"
                                "es para a folha de pagamento (2 marca\xe7\xf5"
-                               "es guardadas de uma coleta anterior)\r\n"));
+                               "es guardadas antes desta coleta)\r\n"));
 
     killedAfterDelivery("007", afd({marking(13)}));
     MarkingHandover::setAsideLeftovers(folder.path());
@@ -238,7 +238,7 @@ TEST_F(Handover, theLogTellsWhatEachRunDid)
     EXPECT_TRUE(folder.read("RecKronodex.log")
                     .contains("batidas.txt com 2 marca\xe7\xf5"
                               "es para a folha de pagamento (2 marca\xe7\xf5"
-                              "es guardadas de 2 coletas anteriores)\r\n"));
+                              "es guardadas antes desta coleta)\r\n"));
 }
 
 // A folder under a set-aside name: the run stops before the library is
