@@ -13,19 +13,22 @@
 #include <atomic>
 #include <ctime>
 #include <future>
-#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
 using namespace std::chrono_literals;
 
-// At once, not at the wait's next look at the clock: the best of ten calls
-// that return as soon as the wait lets them.
+// At once, not at the wait's next look at the clock: three of up to fifty
+// calls that return as soon as the wait lets them must end well before that
+// look (20 ms). The test phases share the machine, which may hold some calls
+// up; a wait that only looks, woken now and then by another event, passes
+// one at most.
 TEST(CallWithin, aCallThatReturnsGivesItsResultAsSoonAsItReturns)
 {
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int round = 0; round < 10; ++round) {
+    constexpr int kQuickOnesNeeded = 3;
+    int quick = 0;
+    for (int round = 0; round < 50 && quick < kQuickOnesNeeded; ++round) {
         std::atomic<bool> released{false};
         QElapsedTimer sinceReleased;
         QTimer::singleShot(0, [&] {
@@ -39,10 +42,11 @@ TEST(CallWithin, aCallThatReturnsGivesItsResultAsSoonAsItReturns)
                 return std::int32_t{7};
             },
             60s);
-        best = std::min(best, sinceReleased.nsecsElapsed() / 1000000);
+        if (sinceReleased.nsecsElapsed() / 1000000 < atMostMs(0, 12))
+            ++quick;
         EXPECT_EQ(result, std::optional<std::int32_t>(7));
     }
-    EXPECT_LT(best, atMostMs(0, 12)); // the old wait: 20
+    EXPECT_EQ(quick, kQuickOnesNeeded); // the old wait: none
 }
 
 TEST(CallWithin, whatACallRaisesReachesTheCaller)
