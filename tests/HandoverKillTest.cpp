@@ -245,7 +245,7 @@ TEST_F(CollectorRuns, theLastStepIsTheProcesssLastAct)
         SCOPED_TRACE(logHeld ? "the log held by another process" : "the log free");
         // The gap's best of a few runs: one may lose the processor there to
         // other tests, while a wait of the program's own shows in every run.
-        constexpr int kRuns = 3;
+        constexpr int kRuns = 6;
         double shortestGap = 1e9;
         QByteArray shortestLines;
         for (int runs = 0; runs < kRuns && shortestGap >= 0.001; ++runs) {
