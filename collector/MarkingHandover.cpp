@@ -210,14 +210,14 @@ void MarkingHandover::checkNamesFit(const QByteArray &equipment)
     const qsizetype over = QFile::encodeName(longest).size() - kLongestFileName;
     if (over <= 0)
         return;
-    throw KronodexError(
-        QStringLiteral("Número do equipamento longo demais: com ele, o nome do arquivo '%1' da coleta teria %2 "
-                       "caracteres, e o sistema aceita até %3. Use um número do equipamento com pelo menos %4 "
-                       "caracteres a menos.")
-            .arg(longest.left(40) + QStringLiteral("...") + longest.right(30))
-            .arg(QFile::encodeName(longest).size())
-            .arg(kLongestFileName)
-            .arg(over));
+    // The longest number of digits that fits, as a host's numbers are.
+    const qsizetype digitsThatFit = kLongestFileName - (longest.size() - QString::fromLatin1(equipment).size());
+    throw KronodexError(QStringLiteral("Número do equipamento longo demais (%1 caracteres): com ele, os nomes dos "
+                                       "arquivos da coleta passariam de %2 caracteres, o máximo que o sistema "
+                                       "aceita. Use um número mais curto; só com algarismos, até %3.")
+                            .arg(equipment.size())
+                            .arg(kLongestFileName)
+                            .arg(digitsThatFit));
 }
 
 void MarkingHandover::refuseFoldersUnderOwnNames() const
