@@ -560,6 +560,11 @@ TEST(ClockStore, keepsItsZoneOnceItHasRecords)
     EXPECT_EQ(ClockStore(data).zone(), afd::kBrasilia);
     EXPECT_EQ(ClockStore(data, std::nullopt, afd::kBrasilia).zone(), afd::kBrasilia);
     EXPECT_THROW(ClockStore(data, std::nullopt, afd::Zone{-240}), std::runtime_error);
+    // As a person may write it.
+    for (const QByteArray &written : {QByteArray("-03:00\r\n"), QByteArray("-03:00")}) {
+        folder.write("relogio/fuso.txt", written);
+        EXPECT_EQ(ClockStore(data).zone(), afd::kBrasilia) << written.toStdString();
+    }
     folder.write("relogio/fuso.txt", "-03:00 horas\n");
     EXPECT_THROW(ClockStore{data}, std::runtime_error);
 

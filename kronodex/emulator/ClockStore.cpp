@@ -149,7 +149,11 @@ void ClockStore::loadZone(std::optional<afd::Zone> wanted)
     const std::string text = readSmallFile(path);
     std::optional<afd::Zone> kept;
     if (!text.empty()) {
-        kept = text.back() == '\n' ? afd::parseZone(std::string_view(text).substr(0, text.size() - 1)) : std::nullopt;
+        // Written by a person too: with Notepad's CR LF, or with no line end.
+        std::string_view zone = text;
+        while (!zone.empty() && (zone.back() == '\n' || zone.back() == '\r'))
+            zone.remove_suffix(1);
+        kept = afd::parseZone(zone);
         if (!kept)
             throw std::runtime_error("fuso inválido em " + path + " (por exemplo, -03:00)");
     }
