@@ -5,6 +5,7 @@
 #include "collector/MarkingHandover.h"
 #include "shared/Errors.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/Strace.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -262,10 +263,8 @@ TEST(Record, oneThatCannotGoIsSaidToStay)
 // cut in between loses none. Traced, where strace is installed.
 TEST(HandoverDurability, whatHoldsTheMarkingsIsOnDiskBeforeTheFilesTheyCameFromGo)
 {
-    QProcess probe;
-    probe.start(QStringLiteral("strace"), {QStringLiteral("-V")});
-    if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        GTEST_SKIP() << "strace is not installed";
+    if (!strace::runsHere())
+        GTEST_SKIP() << "strace is not installed, or may not trace here";
     TestFolder folder, traces;
     for (int file = 1; file <= 40; ++file)
         folder.write(file == 1 ? QStringLiteral("batidas007.pendentes")
@@ -273,15 +272,8 @@ TEST(HandoverDurability, whatHoldsTheMarkingsIsOnDiskBeforeTheFilesTheyCameFromG
                      lines({file + 1}));
     const QString trace = traces.file("trace.txt");
     QProcess run;
-    // A leak checker cannot work under a tracer: where the build has one, it stays out.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    run.setProcessEnvironment(environment);
-    run.start(QStringLiteral("strace"),
-              {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
-               QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat"),
-               QStringLiteral(KRONODEX_HANDOVER_PROBE), QDir(folder.path()).canonicalPath() + QLatin1Char('/')});
+    strace::start(run, trace, QStringLiteral("fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat"),
+                  QStringLiteral(KRONODEX_HANDOVER_PROBE), {QDir(folder.path()).canonicalPath() + QLatin1Char('/')});
     ASSERT_TRUE(run.waitForFinished(60000));
     ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
     ASSERT_EQ(folder.entries(), (QStringList{"batidas.txt", "batidas007.entregues.novo"}));

@@ -7,6 +7,7 @@
 #include "tests/support/CaseName.h"
 #include "tests/support/Emulator.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/Strace.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -21,16 +22,6 @@
 namespace {
 
 const char *const kPis = "12012345672";
-
-// strace installed, and allowed to trace here (a container may forbid it).
-bool straceRuns()
-{
-    QProcess probe;
-    probe.start(QStringLiteral("strace"),
-                {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                 QStringLiteral("inject=getppid:retval=0"), QStringLiteral("true")});
-    return probe.waitForFinished() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-}
 
 class LibraryDurability : public ::testing::Test {
 protected:
@@ -55,20 +46,14 @@ protected:
 // last thing the call sends.
 TEST_F(LibraryDurability, theFileIsOnDiskBeforeTheClockHearsTheConfirmation)
 {
-    if (!straceRuns())
+    if (!strace::runsHere())
         GTEST_SKIP() << "strace is not installed, cannot inject, or may not trace here";
     const QString trace = folder.file("trace.txt");
     QProcess run;
-    // The leak checker of a sanitizers' build cannot work under a tracer.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    run.setProcessEnvironment(environment);
-    run.start(QStringLiteral("strace"),
-              {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
-               QStringLiteral("trace=fsync,fdatasync,rename,renameat,renameat2,sendto,sendmsg,write"),
-               QStringLiteral(KRONODEX_BIN_DIR "/kronodex_collect_once"), QStringLiteral("127.0.0.1"),
-               QString::fromLatin1(clock->port()), folder.file("batidas.txt"), QStringLiteral("N")});
+    strace::start(run, trace, QStringLiteral("fsync,fdatasync,rename,renameat,renameat2,sendto,sendmsg,write"),
+                  QStringLiteral(KRONODEX_BIN_DIR "/kronodex_collect_once"),
+                  {QStringLiteral("127.0.0.1"), QString::fromLatin1(clock->port()), folder.file("batidas.txt"),
+                   QStringLiteral("N")});
     ASSERT_TRUE(run.waitForFinished(60000));
     ASSERT_EQ(run.exitCode(), kronodex::coleta::kRecebido) << run.readAllStandardError().toStdString();
     EXPECT_EQ(markings(), 3);

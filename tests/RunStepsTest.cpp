@@ -7,6 +7,7 @@
 #include "tests/support/BuiltClockLibrary.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/Emulator.h"
+#include "tests/support/Strace.h"
 #include "tests/support/TestFolder.h"
 
 #include <QDir>
@@ -24,16 +25,6 @@ namespace {
 
 const QByteArray kPis7 = "12012345672", kPis8 = "12345678900";
 constexpr int kEarlier = 5, kNew = 4, kOf8 = 3; // markings of each collection
-
-// strace installed, and allowed to trace here (a container may forbid it).
-bool straceRuns()
-{
-    QProcess probe;
-    probe.start(QStringLiteral("strace"),
-                {QStringLiteral("-f"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                 QStringLiteral("inject=getppid:retval=0"), QStringLiteral("true")});
-    return probe.waitForFinished() && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
-}
 
 // Where a run is killed: on entry to its first call of syscall whose first
 // path is one of paths, or to its first call of syscall at all (no paths).
@@ -68,7 +59,7 @@ public:
 
     void SetUp() override
     {
-        if (!straceRuns())
+        if (!strace::runsHere())
             GTEST_SKIP() << "strace is not installed, cannot inject, or may not trace here";
         for (const char *file : {"RecKronodex", "libKronodex.so"})
             ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/") + file, suite.file(file)));
