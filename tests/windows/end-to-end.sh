@@ -83,8 +83,10 @@ cd "$suite"
 
 # The X window of a program's window, once it shows (no window manager: the X
 # window is the client area, so clicks are at the form's own coordinates).
+# The first start in the run's prefix, emulated beside the other test phases,
+# has taken over two minutes.
 window_of() {
-  for _ in $(seq $((120 * patience))); do
+  for _ in $(seq $((240 * patience))); do
     local found
     found=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1 || true)
     [ -n "$found" ] && { echo "$found"; return; }
