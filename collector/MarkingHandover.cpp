@@ -288,9 +288,6 @@ void MarkingHandover::setAsideLeftovers(const QString &folder)
 
 void MarkingHandover::begin()
 {
-    // Refused before the clock is called: it would let go of markings that no
-    // file of this run could keep.
-    checkNamesFit(cp1252::fromUnicode(m_equipment));
     refuseFoldersUnderOwnNames();
     // The host's file of an earlier run goes first: once the record is there,
     // batidas.txt is what the library wrote for this number.

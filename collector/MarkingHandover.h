@@ -45,8 +45,8 @@ public:
     static QString longestNameFor(const QByteArray &equipment);
     // Raises KronodexError, with a message for the operator, when that name
     // would not fit the file system's limit (255 bytes): such a run could not
-    // keep what the clock lets go of. Before anything is touched; begin()
-    // checks it too.
+    // keep what the clock lets go of. The run asks at its start, before it
+    // touches anything.
     static void checkNamesFit(const QByteArray &equipment);
 
     // First of all, with the collection lock held: what runs that did not end

@@ -288,6 +288,28 @@ TEST_F(Run, aRecordThatCannotBeRemovedEndsWithStatus2AndTheMarkingsComeAgain)
     EXPECT_EQ(folder.read("batidas.txt"), kMarking + "\r\n");
 }
 
+// The system refuses the removal that nothing foretold, after the log's last
+// line: the run still ends with status 2 and says why, in the log and on
+// standard error.
+TEST_F(Run, aRecordRefusedAtTheLastStepEndsWithStatus2)
+{
+    clock.codes = {7};
+    clock.duringCall = [&] { folder.write("batidas.txt", kMarking + "\r\n"); };
+    CollectionRun::Options refusing = options();
+    refusing.afterStep = [&, told = refusing.afterStep](Step step) {
+        told(step);
+        if (step == Step::LastLineWritten) {
+            ASSERT_TRUE(QFile::remove(folder.file("coleta007.andamento")));
+            ASSERT_TRUE(QDir(folder.path()).mkpath("coleta007.andamento/x"));
+        }
+    };
+    const WholeRun run = collectWith(clock, "7", refusing);
+    EXPECT_EQ(run.status, std::optional(ExitStatus::kCollectorError));
+    EXPECT_EQ(ended, std::optional<int>(exitCode(ExitStatus::kCollectorError)));
+    EXPECT_TRUE(lastLine(log()).contains(": Erro: N\xe3o foi poss\xedvel excluir o arquivo")) << log().toStdString();
+    EXPECT_FALSE(steps.contains(Step::RecordRemoved));
+}
+
 // A call that never returns: the run ends without it, and keeps the record,
 // as the library may still write for this number.
 TEST_F(Run, aCallThatNeverReturnsEndsTheRunAndKeepsTheRecord)

@@ -170,21 +170,16 @@ TEST(EquipmentNumberLength, namesThatWouldNotFitAreRefusedBeforeAnythingIsTouche
     const qsizetype perLetter = QFile::encodeName(QStringLiteral("é")).size();
     EXPECT_NO_THROW(MarkingHandover::checkNamesFit(QByteArray(224 / perLetter, '\xe9')));
     EXPECT_THROW(MarkingHandover::checkNamesFit(QByteArray(224 / perLetter + 1, '\xe9')), KronodexError);
+    // The run's refusal, before it touches anything: Run.anEquipmentNumberWhoseNamesWouldNotFit...
     for (const QByteArray &equipment : {tooLong, QByteArray(232, '0')}) {
         SCOPED_TRACE(equipment.size());
-        EXPECT_THROW(MarkingHandover::checkNamesFit(equipment), KronodexError);
-        TestFolder folder;
-        folder.write("batidas.txt", lines({2}));
-        MarkingHandover handover(folder.path(), equipment);
         try {
-            handover.begin();
+            MarkingHandover::checkNamesFit(equipment);
             FAIL();
         } catch (const KronodexError &error) {
             EXPECT_TRUE(error.message().startsWith(QStringLiteral("Número do equipamento longo demais")))
                 << error.message().toStdString();
         }
-        EXPECT_EQ(folder.entries(), QStringList{"batidas.txt"});
-        EXPECT_EQ(folder.read("batidas.txt"), lines({2}));
     }
     // What fits, works.
     TestFolder folder;
