@@ -236,10 +236,7 @@ CollectionRun::Outcome CollectionRun::collectWithin(ClockLibrary &clock,
         return outcome;
     }
     outcome.code = *last;
-    if (endsCollection(outcome.code))
-        handOver(outcome);
-    else
-        handNothingOver(outcome);
+    FiltrarBatidas(outcome);
     return outcome;
 }
 
@@ -259,6 +256,16 @@ bool CollectionRun::takeTheLock()
         throw IoError(IoError::Action::Open, QDir::toNativeSeparators(lockPath), unusable.reason + advice);
     }
     return m_lock != nullptr;
+}
+
+void CollectionRun::FiltrarBatidas(Outcome &outcome)
+{
+    // batidas.txt becomes the marking lines the clock delivered to this run,
+    // or nothing: never what another clock's run left.
+    if (endsCollection(outcome.code))
+        handOver(outcome);
+    else
+        handNothingOver(outcome);
 }
 
 void CollectionRun::handNothingOver(Outcome &outcome)

@@ -111,6 +111,8 @@ private:
 
     Outcome collectWithin(ClockLibrary &clock, const std::function<void(const QString &)> &showStatus);
     bool takeTheLock(); // false: another run holds it
+    // Whatever the clock's last answer: batidas.txt holds only marking lines.
+    void FiltrarBatidas(Outcome &outcome);
     void handOver(Outcome &outcome);
     void handNothingOver(Outcome &outcome);
     std::optional<std::int32_t> callTheLibrary(ClockLibrary &clock,
