@@ -76,7 +76,12 @@ run_phases() {
     while [ "$next" -lt "${#phase_names[@]}" ] && [ "$running" -lt "$phase_slots" ]; do
       i=$next
       echo "== ${phase_titles[i]} (${phase_logs}/${phase_names[i]}.log)"
-      (eval "${phase_commands[i]}") > "$phase_logs/${phase_names[i]}.log" 2>&1 < /dev/null &
+      # The processor time of what the phase waited for, as it ends.
+      (
+        # shellcheck disable=SC2064 # the file is named now: no local is left when it ends
+        trap "times > $(printf %q "$phase_logs/${phase_names[i]}.cpu")" EXIT
+        eval "${phase_commands[i]}"
+      ) > "$phase_logs/${phase_names[i]}.log" 2>&1 < /dev/null &
       pid_of_phase[$!]=$i
       started_at[$i]=$SECONDS
       next=$((next + 1))
@@ -105,22 +110,41 @@ run_phases() {
   [ "$failed" -eq 0 ] || { echo "$failed fase(s) falharam" >&2; return 1; }
 }
 
-# How long each phase took, and the slowest tests of all, from the phases'
-# ctest output ("  12/321 Test  #40: Suite.name .....   Passed   12.34 sec").
+# How long each phase took, on the clock and on the processors (its
+# programs' user and system time: what it asks of the machine, which bounds
+# how fast the phases can go on one with fewer cores), and the slowest tests of
+# each, from its ctest output ("  12/321 Test  #40: Suite.name .....   Passed   12.34 sec").
 phase_table() {
   local i
   echo
   echo "Fases (lado a lado, até $phase_slots por vez; cada uma compila $jobs e testa $test_jobs por vez):"
+  printf '  %-14s %9s %12s\n' "" "relógio" "processador"
   for i in "${!phase_names[@]}"; do
     [ -n "${phase_results[i]:-}" ] || continue
-    printf '  %-14s %6s s  %s\n' "${phase_names[i]}" "${phase_seconds[i]}" "${phase_results[i]}"
+    printf '  %-14s %6s s %8s s  %s\n' "${phase_names[i]}" "${phase_seconds[i]}" \
+      "$(processor_seconds "$phase_logs/${phase_names[i]}.cpu")" "${phase_results[i]}"
   done
-  echo "Os 15 testes mais lentos:"
   for i in "${!phase_names[@]}"; do
     [ -f "$phase_logs/${phase_names[i]}.log" ] || continue
-    sed -nE "s/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 ${phase_names[i]} \1/p" \
-      "$phase_logs/${phase_names[i]}.log"
-  done | sort -rn | sed -n '1,15p' | while read -r seconds name test; do
-    printf '  %8s s  %-14s %s\n' "$seconds" "$name" "$test"
+    slowest_tests "$phase_logs/${phase_names[i]}.log" > "$phase_logs/${phase_names[i]}.slowest"
+    [ -s "$phase_logs/${phase_names[i]}.slowest" ] || continue
+    echo "Os 15 testes mais lentos de ${phase_names[i]}:"
+    sed 's/^/  /' "$phase_logs/${phase_names[i]}.slowest"
+  done
+}
+
+# The user and system seconds in a line of bash's times ("1m2.500s 0m3.250s").
+processor_seconds() {
+  [ -s "$1" ] || { echo "?"; return; }
+  awk 'NR == 2 { total = 0
+         for (f = 1; f <= 2; f++) { split($f, part, /[ms]/); total += part[1] * 60 + part[2] }
+         printf "%d\n", total + 0.5 }' "$1"
+}
+
+# A ctest log's 15 slowest tests, with their seconds.
+slowest_tests() {
+  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9]+\.[0-9]+) sec$/\2 \1/p' "$1" |
+    sort -rn | sed -n '1,15p' | while read -r seconds test; do
+    printf '%8s s  %s\n' "$seconds" "$test"
   done
 }
