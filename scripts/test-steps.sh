@@ -31,6 +31,12 @@ phase() {
 build() {
   local preset="$1"
   shift
+  # A folder made before the builds moved to Ninja cannot be configured again.
+  local cache="build/$preset/CMakeCache.txt"
+  if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
+    echo "build/$preset foi feita com outro gerador: refeita com o Ninja"
+    rm -rf "build/$preset"
+  fi
   cmake --preset "$preset" "$@" > /dev/null
   cmake --build --preset "$preset" -j "$jobs"
 }
@@ -118,7 +124,7 @@ phase_table() {
   local i
   echo
   echo "Fases (lado a lado, até $phase_slots por vez; cada uma compila $jobs e testa $test_jobs por vez):"
-  printf '  %-14s %9s %12s\n' "" "relógio" "processador"
+  printf '  %-14s %9s %10s\n' "" "relógio" "processador"
   for i in "${!phase_names[@]}"; do
     [ -n "${phase_results[i]:-}" ] || continue
     printf '  %-14s %6s s %8s s  %s\n' "${phase_names[i]}" "${phase_seconds[i]}" \
