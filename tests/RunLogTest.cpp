@@ -35,12 +35,14 @@ TEST(RunLog, theFilesTogetherStayWithinTheBound)
                             "cio da coleta\r\n"),
               3);
 
-    // Line after line, the bound holds too.
-    const QString longEvent = QStringLiteral("Aviso: ") + QString(500, QLatin1Char('z'));
-    for (int i = 0; i < 5000; ++i)
+    // Line after line, through a few roll-overs, the bound holds after each
+    // (lines of a few kilobytes: a write costs what it costs whatever its size).
+    const QString longEvent = QStringLiteral("Aviso: ") + QString(5000, QLatin1Char('z'));
+    for (int i = 0; i < 600; ++i) {
         log.write(longEvent);
-    EXPECT_LE(QFileInfo(folder.file("RecKronodex.log")).size(), RunLog::kFileBytes);
-    EXPECT_LE(QFileInfo(folder.file("RecKronodex-anterior.log")).size(), RunLog::kFileBytes);
+        ASSERT_LE(QFileInfo(folder.file("RecKronodex.log")).size(), RunLog::kFileBytes) << "line " << i;
+        ASSERT_LE(QFileInfo(folder.file("RecKronodex-anterior.log")).size(), RunLog::kFileBytes) << "line " << i;
+    }
 }
 
 // Whatever stands in the way of a roll-over or under the log's name, the
