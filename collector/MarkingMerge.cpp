@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr qsizetype kChunk = 1 << 20;
+constexpr qsizetype kChunk = kMarkingReadSize; // of the output, gathered before a write
 
 // Memory left as the system gives it: filling a megabyte with zeros costs more
 // than reading a small file, and a hand-over opens a few dozen.
@@ -35,7 +35,9 @@ private:
 // The marking lines of one file, one at a time, without their line ends.
 class MarkingReader {
 public:
-    explicit MarkingReader(const QString &path) : m_file(path), m_buffer(kChunk + markingline::kLongestMarking + 1)
+    explicit MarkingReader(const QString &path, qsizetype readSize = kMarkingReadSize)
+        : m_file(path), m_readSize(std::max(readSize, markingline::kLongestMarking + 2)),
+          m_buffer(m_readSize + markingline::kLongestMarking + 1)
     {
         if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw IoError::of(IoError::Action::Open, m_file);
@@ -98,7 +100,7 @@ private:
             m_size = 0;
             m_skipping = true;
         }
-        const qint64 got = m_file.read(m_buffer.data() + m_size, kChunk);
+        const qint64 got = m_file.read(m_buffer.data() + m_size, m_readSize);
         if (got < 0)
             throw IoError::of(IoError::Action::Read, m_file);
         m_size += qsizetype(got);
@@ -106,7 +108,8 @@ private:
     }
 
     QFile m_file;
-    Buffer m_buffer; // one chunk, after what is left of a line
+    qsizetype m_readSize;
+    Buffer m_buffer; // one read, after what is left of a line
     qsizetype m_size = 0;
     qsizetype m_at = 0;
     bool m_atEnd = false;
@@ -183,11 +186,11 @@ public:
         : m_earlierCount(sources.earlierCount), m_out(out), m_deliveredOut(delivered), m_forgetBelow(forgetBelow)
     {
         for (qsizetype index = 0; index < sources.files.size(); ++index) {
-            m_heads.push_back(Head{std::make_unique<MarkingReader>(sources.files[index])});
+            m_heads.push_back(Head{std::make_unique<MarkingReader>(sources.files[index], sources.readSize)});
             advance(m_heads.back(), index);
         }
         if (!sources.delivered.isEmpty()) {
-            m_delivered.reader = std::make_unique<MarkingReader>(sources.delivered);
+            m_delivered.reader = std::make_unique<MarkingReader>(sources.delivered, sources.readSize);
             advance(m_delivered, kDelivered);
         }
     }

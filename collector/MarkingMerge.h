@@ -7,12 +7,16 @@
 
 class AtomicFileWriter;
 
+// How much of a file the hand-over reads at once: more than the longest marking.
+inline constexpr qsizetype kMarkingReadSize = 1 << 20;
+
 // What the hand-over merges: the files a clock library wrote, set aside in the
 // order they came, and the lines handed over already.
 struct MarkingSources {
     QStringList files;
     qsizetype earlierCount = 0; // of them, set aside before this run called the library
     QString delivered;          // marking lines a host has had since the clock's mark last moved; empty: none
+    qsizetype readSize = kMarkingReadSize; // of a file at a time; tests make it small to reach a read's end cheaply
 };
 
 struct MergedMarkings {

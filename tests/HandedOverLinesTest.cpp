@@ -2,6 +2,7 @@
 // read as the hand-over reads them, through the calls a collection run makes.
 
 #include "collector/MarkingHandover.h"
+#include "collector/MarkingLine.h"
 #include "collector/MarkingMerge.h"
 #include "shared/Errors.h"
 #include "shared/TextFile.h"
@@ -184,16 +185,18 @@ TEST(HandedOverFile, largeRandomFilesMatchThePlainModel)
 }
 
 // Lines about as long as the longest marking, ending at every place around the
-// reader's 1 MiB reads: their CR, their LF or both just before, on or after a
+// reader's reads: their CR, their LF or both just before, on or after a
 // read's end; CR LF, LF only, a lone CR, no ending at all; after a marking of
 // another length, so that the rule for an unended line has a length to match.
 // At the first read's end all of them, at the second's (what is left of a
 // line carried over twice) those around the longest marking. The reader the
-// hand-over runs, as it merges one file. Each case writes a megabyte or two
-// and reads it back: that is the test's time, so nothing is written twice.
+// hand-over runs, as it merges one file, reading 128 KiB at a time (twice the
+// longest marking; the hand-over reads 1 MiB): each case writes a few hundred
+// kilobytes and reads them back, which is the test's time.
 TEST(MarkingReader, longLinesAtEveryAlignmentToTheReadsMatchThePlainModel)
 {
-    constexpr qsizetype kRead = 1 << 20, kLongest = 64 << 10;
+    constexpr qsizetype kRead = 128 << 10, kLongest = markingline::kLongestMarking;
+    static_assert(kLongest == 64 << 10 && kRead < kMarkingReadSize);
     TestFolder folder;
     const QString path = folder.file("batidas007.pendentes");
     // Lines of 1 KiB that are no markings: the model can do without them.
@@ -227,7 +230,7 @@ TEST(MarkingReader, longLinesAtEveryAlignmentToTheReadsMatchThePlainModel)
                                             file.write(between) == between.size() && file.write(after) == after.size());
                             }
                             AtomicFileWriter out(folder.file("batidas.txt"));
-                            mergeMarkings({{path}, 0, {}}, out, nullptr, 0);
+                            mergeMarkings({{path}, 0, {}, kRead}, out, nullptr, 0);
                             out.commit(AtomicFileWriter::Durability::Cached);
                             EXPECT_TRUE(folder.read("batidas.txt") == punchFilterModel(before + after))
                                 << "boundary " << boundary << " length " << length << " same " << sameLengthBefore
