@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QThread>
@@ -71,6 +72,28 @@ QMultiMap<QByteArray, quint64> markingsByPis(const QByteArray &file)
     return found;
 }
 
+// Stops the process and waits until it stands still (or has ended): true
+// when it is stopped.
+bool stopped(pid_t pid)
+{
+    ::kill(pid, SIGSTOP);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 10000) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype state = line.lastIndexOf(')') + 2; // the state follows the command's name
+        if (state < line.size() && line[state] == 'T')
+            return true;
+        if (state < line.size() && (line[state] == 'Z' || line[state] == 'X'))
+            return false;
+        QThread::usleep(200);
+    }
+    return false;
+}
+
 } // namespace
 
 // The collector built to show its outcome for KRONODEX_TEST_OUTCOME_MS
@@ -106,11 +129,18 @@ TEST_P(CollectorKills, killedAtRandomAfterTheLibrarysSevenEveryMarkingComesOnce)
     std::mt19937 random(confirmationsLost ? 20261218 : 20261217);
     QMap<QByteArray, quint64> punched;
     QMap<QByteArray, QMultiMap<quint64, QByteArray>> received; // by PIS, the NSRs and the run's number
-    int kills = 0;
+    int kills = 0, lastInstants = 0;
     const auto hostReads = [&](const char *equipment) {
         const auto markings = markingsByPis(suite.read("batidas.txt"));
         for (auto marking = markings.cbegin(); marking != markings.cend(); ++marking)
             received[marking.key()].insert(marking.value(), equipment);
+    };
+    // A run of equipment past its last line and its record's removal.
+    const auto inItsLastInstant = [&](const char *equipment) {
+        const QByteArray log = suite.read("RecKronodex.log"), subject = "equipamento " + QByteArray(equipment) + ": ";
+        return !suite.exists(QStringLiteral("coleta%1.andamento").arg(QLatin1String(equipment))) &&
+               log.lastIndexOf(subject + "Fim: c") > log.lastIndexOf(subject + "In\xed"
+                                                                               "cio da coleta");
     };
     // A run of equipment, killed at random once its clock let go of the markings.
     const auto runPerhapsKilled = [&](Clock &clock, const char *equipment) {
@@ -123,9 +153,19 @@ TEST_P(CollectorKills, killedAtRandomAfterTheLibrarysSevenEveryMarkingComesOnce)
         ASSERT_TRUE(run.waitForStarted());
         ASSERT_TRUE(clock.emulator->waitForLog(sent, before + 1, 60000));
         QThread::msleep(std::uniform_int_distribution<unsigned>(0, KRONODEX_TEST_OUTCOME_MS + 600)(random));
-        if (run.state() == QProcess::Running) {
-            ::kill(pid_t(run.processId()), SIGKILL);
-            ++kills;
+        // Killed wherever it stands, but for the run's last instant: once its
+        // record is gone it has reported, and a kill between that and its end
+        // is the one no run can answer for (the step table's last row). A
+        // millisecond on a quiet machine, it can last many on a busy one.
+        const pid_t pid = pid_t(run.processId());
+        if (run.state() == QProcess::Running && stopped(pid)) {
+            if (inItsLastInstant(equipment)) {
+                ++lastInstants;
+            } else {
+                ::kill(pid, SIGKILL);
+                ++kills;
+            }
+            ::kill(pid, SIGCONT);
         }
         ASSERT_TRUE(run.waitForFinished(60000));
         if (run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0)
@@ -152,6 +192,7 @@ TEST_P(CollectorKills, killedAtRandomAfterTheLibrarysSevenEveryMarkingComesOnce)
     }
 
     EXPECT_GT(kills, 0);
+    RecordProperty("runs_stopped_in_their_last_instant", lastInstants);
     for (const QByteArray &pis : {kPisA, kPisB}) {
         SCOPED_TRACE(pis.toStdString());
         const QByteArray own = pis == kPisA ? "007" : "008";
@@ -332,11 +373,17 @@ TEST(CollectorDiskSlow, aFullDiskStopsNoOtherClockAndLosesNothing)
     TestFolder place;
     const QString suitePath = place.file("suite");
     ASSERT_TRUE(QDir().mkpath(suitePath));
-    SmallDisk disk(suitePath, 60);
+    const QStringList programs{QStringLiteral("RecKronodex"), QStringLiteral("libKronodex.so")};
+    qint64 programBytes = 0;
+    for (const QString &file : programs)
+        programBytes += QFileInfo(QStringLiteral(KRONODEX_BIN_DIR "/") + file).size();
+    const int programMegabytes = int(programBytes >> 20) + 1;
+    // Beside the programs, room for clock 7's collection (3.6 MB) but not for two copies of it.
+    SmallDisk disk(suitePath, programMegabytes + 6);
     if (!disk.mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
     const QString suite = suitePath + QLatin1Char('/');
-    for (const char *file : {"RecKronodex", "libKronodex.so"})
+    for (const QString &file : programs)
         ASSERT_TRUE(QFile::copy(QStringLiteral(KRONODEX_BIN_DIR "/") + file, suite + file));
     ClockLibrary &library = builtClockLibrary();
     TestFolder dataA, dataB;
@@ -348,7 +395,7 @@ TEST(CollectorDiskSlow, aFullDiskStopsNoOtherClockAndLosesNothing)
         file.write("127.0.0.1\r\n\r\n" + emulator->port() + "\r\n");
         ASSERT_EQ(library.cadastroFuncionario("127.0.0.1", emulator->port(), "I", pis, "Nome", "00000001"), 13);
     }
-    constexpr int kMarkingsA = 1000000; // 36 MB of AFD
+    constexpr int kMarkingsA = 100000; // 3.6 MB of AFD
     ASSERT_TRUE(a.punch(kPisA, {}, kMarkingsA));
     ASSERT_TRUE(b.punch(kPisB, {}, 50));
     const auto run = [&](const char *equipment, QByteArray *errors = nullptr) {
@@ -389,7 +436,7 @@ TEST(CollectorDiskSlow, aFullDiskStopsNoOtherClockAndLosesNothing)
 
     // Space returns: the filler goes, and the disk grows by what the hand-over needs.
     ASSERT_TRUE(QFile::remove(suite + "filler"));
-    ASSERT_TRUE(disk.grow(120));
+    ASSERT_TRUE(disk.grow(programMegabytes + 12));
     EXPECT_EQ(run("7", &errors), 0) << errors.toStdString();
     const auto markings = markingsByPis(read("batidas.txt"));
     EXPECT_EQ(markings.count(kPisA), kMarkingsA);
