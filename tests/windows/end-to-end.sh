@@ -85,11 +85,15 @@ cd "$suite"
 # window is the client area, so clicks are at the form's own coordinates).
 # The first start in the run's prefix, emulated beside the other test phases,
 # has taken over two minutes.
+# The program last started ($program) gone, or a zombie.
+program_ended() { ! ps -p "$program" -o stat= 2> /dev/null | grep -qv Z; }
 window_of() {
   for _ in $(seq $((240 * patience))); do
     local found
     found=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1 || true)
     [ -n "$found" ] && { echo "$found"; return; }
+    # No use waiting out the bound for a window whose program has ended.
+    program_ended && fail "o programa terminou sem que a janela \"$1\" aparecesse"
     sleep 0.25
   done
   fail "a janela \"$1\" não apareceu"
