@@ -2,8 +2,8 @@
 
 // Upper bounds on how long a test's work takes, where the bound is the
 // behaviour under test. The room around a bound is for the work itself, which
-// the sanitizers' build runs several times slower: it stretches there, the
-// bound does not.
+// the sanitizers' build, and the 32-bit Windows one under emulation, run
+// several times slower: it stretches there, the bound does not.
 
 #include <cstdint>
 
