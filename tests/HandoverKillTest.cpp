@@ -307,7 +307,8 @@ TEST_F(CollectorRuns, theLastStepIsTheProcesssLastAct)
             for (qsizetype at = 0; at < lines.size(); ++at) {
                 if (lines[at].contains("coleta007.andamento\"") && lines[at].contains("unlink"))
                     last = at;
-                if (lines[at].contains("exit_group(0)"))
+                // "exit_group(0 <unfinished ...>" where another thread's call shows in between
+                if (lines[at].contains("exit_group(0"))
                     end = at;
             }
             ASSERT_GE(last, 0) << "the record was never removed";
