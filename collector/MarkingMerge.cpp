@@ -36,8 +36,7 @@ private:
 class MarkingReader {
 public:
     explicit MarkingReader(const QString &path, qsizetype readSize = kMarkingReadSize)
-        : m_file(path), m_readSize(std::max(readSize, markingline::kLongestMarking + 2)),
-          m_buffer(m_readSize + markingline::kLongestMarking + 1)
+        : m_file(path), m_readSize(readSize), m_buffer(m_readSize + markingline::kLongestMarking + 1)
     {
         if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw IoError::of(IoError::Action::Open, m_file);
